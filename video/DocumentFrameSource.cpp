@@ -32,6 +32,16 @@ vgx::CImage *DocumentFrameSource::renderFrame(int width, int height)
     return m_viewer->CreateOffscreenImage(width, height);
 }
 
+vgx::CImage *DocumentFrameSource::streamFrame(int width, int height)
+{
+    return m_viewer->CreateStreamedImage(width, height);
+}
+
+vgx::CImage *DocumentFrameSource::takeLastFrame()
+{
+    return m_viewer->TakeLastStreamedImage();
+}
+
 void DocumentFrameSource::endRecording()
 {
     m_viewer->Options().SetViewAxesEnabled(m_axes);

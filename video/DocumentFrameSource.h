@@ -25,6 +25,8 @@ public:
     void beginRecording(int width, int height) override;
     void showFrameAt(uint32_t t) override;
     vgx::CImage *renderFrame(int width, int height) override;
+    vgx::CImage *streamFrame(int width, int height) override;
+    vgx::CImage *takeLastFrame() override;
     void endRecording() override;
 
 private:

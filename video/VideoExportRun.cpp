@@ -56,6 +56,13 @@ int headClipMs(const VideoExportRequest &request)
     return seconds > 0 ? int(seconds * 1000.0 + 0.5) : request.headMs;
 }
 
+// A drawn frame of the film's size goes to the film; others are dropped.
+void appendFrame(FilmEncoder &film, vgx::CRefPtr<vgx::CImage> frame, int width, int height)
+{
+    if (frame && frame->Width() == width && frame->Height() == height)
+        film.append(std::move(frame));
+}
+
 bool moveFile(const QString &from, const QString &to)
 {
     return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
@@ -262,14 +269,18 @@ VideoExportRun::Outcome VideoExportRun::run(const VideoExportRequest &request)
         }
         dialog->step();
         m_source->showFrameAt(frameTime(S, i));
-        vgx::CRefPtr<vgx::CImage> frame(m_source->renderFrame(W, H));
-        if (frame && frame->Width() == W && frame->Height() == H)
-            film->append(std::move(frame));
-        frame = nullptr;
+        // The frame drawn before is read back while this one is drawn.
+        appendFrame(*film, vgx::CRefPtr<vgx::CImage>(m_source->streamFrame(W, H)), W, H);
         ++i;
         m_recorded = i;
         if (m_frameHook)
             m_frameHook(dialog.get(), i);
+    }
+    // The frames the source still holds; dropped when cancelled.
+    while (vgx::CImage *last = m_source->takeLastFrame()) {
+        vgx::CRefPtr<vgx::CImage> frame(last);
+        if (!cancelled)
+            appendFrame(*film, std::move(frame), W, H);
     }
     dialog->hide();
     // A frame that did not reach the film, or none at all, fails the run.

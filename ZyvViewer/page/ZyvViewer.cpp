@@ -180,11 +180,11 @@ void ZyvViewer::deriveScheduleCaches()
     m_notStartedEdos = std::move(sets.notStarted);
 }
 
-void ZyvViewer::applyDisplayMode(int code, const QSet<quint64> &ids)
+void ZyvViewer::applyDisplayMode(int code, const QSet<quint64> &ids, QList<QSet<quint64>> &seeThrough)
 {
     switch (ScheduleDisplayMode(code)) {
     case ScheduleDisplayMode::Translucent:
-        m_ui->m_modelViewer->setTransparency(ids, 10);
+        seeThrough << ids;
         break;
     case ScheduleDisplayMode::Hidden:
         m_ui->m_modelViewer->setEdosVisible(ids, false, false);
@@ -203,13 +203,15 @@ void ZyvViewer::slotCtrlShowModel()
     f->m_buildFloorTree->collectLeafIds(floors, 1);
     f->m_elementTypeTree->collectLeafIds(types, 1);
     m_ui->m_modelViewer->filterPrimary(floors, types, nullptr, true);
-    m_ui->m_modelViewer->clearAllTransparency();
+    // The see-through sets are laid in one pass, so that nodes already see-through stay as they are.
+    QList<QSet<quint64>> seeThrough;
     if (f->m_btnDisplaySchedule->isChecked()) {
         int noStart = 0, noRelate = 0;
         displayModes(noStart, noRelate);
-        applyDisplayMode(noStart, m_notStartedEdos);
-        applyDisplayMode(noRelate, m_unlinkedEdos);
+        applyDisplayMode(noStart, m_notStartedEdos, seeThrough);
+        applyDisplayMode(noRelate, m_unlinkedEdos, seeThrough);
     }
+    m_ui->m_modelViewer->setOnlyTransparent(seeThrough, 10);
     m_overlay->setVisibleFloors(floors);
 }
 

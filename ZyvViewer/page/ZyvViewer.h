@@ -62,7 +62,8 @@ private:
     void connectFilterTrees();
     void disconnectFilterTrees();
     void deriveScheduleCaches();
-    void applyDisplayMode(int code, const QSet<quint64> &ids);
+    // Hides the ids or, when they are to be see-through, adds them to seeThrough.
+    void applyDisplayMode(int code, const QSet<quint64> &ids, QList<QSet<quint64>> &seeThrough);
     void setGaps(int width);
 
     Form *m_ui;

@@ -103,8 +103,9 @@ int main(int argc, char **argv)
         viewerMs.add(timed(viewerCalls));
     }
 
-    std::printf("schedule sets from %d tasks over %d elements: %.2f ms warm (%d not started, %d unlinked)\n", kTasks,
-                kElements, deriveMs, int(sets.notStarted.size()), int(sets.unlinked.size()));
+    std::printf("schedule sets from %d tasks over %d elements: %.2f ms warm (%d not started, %d unlinked; no goal of "
+                "its own: the first call below includes it)\n",
+                kTasks, kElements, deriveMs, int(sets.notStarted.size()), int(sets.unlinked.size()));
     std::printf("slotCtrlShowModel (\"未开始半透明\") on %d elements: first call (it derives) %.2f ms (goal <= 200 ms: "
                 "%s), warm %.2f ms (goal <= 200 ms: %s)\n",
                 kElements, pageMs.first, verdict(pageMs.first <= 200), pageMs.warm(), verdict(pageMs.warm() <= 200));

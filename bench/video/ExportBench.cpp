@@ -394,8 +394,9 @@ void narrationBench(const QString &folder)
                 seconds(total), static_cast<long long>(longest.ms()), waitMs, runMs,
                 std::max(0LL, static_cast<long long>(longest.ms()) - 10 - waitMs - runMs));
     std::printf("narration: a thread that only sleeps was stopped up to %lld ms; GUI-thread waits over 50 ms not "
-                "shared with it: %d, longest %lld ms (target: none, <= 50 ms)\n",
-                static_cast<long long>(sleeperLongest), own, static_cast<long long>(ownLongest));
+                "shared with it: %d, longest %lld ms (target: none, <= 50 ms: %s)\n",
+                static_cast<long long>(sleeperLongest), own, static_cast<long long>(ownLongest),
+                benchtiming::verdict(own == 0));
     setSpeechRootFolder(QString());
 }
 
@@ -535,10 +536,11 @@ int main(int argc, char **argv)
         const ExportTimes &x = round.narrated;
         std::printf("round %d (%s first): narrated export %.1f s (speech files ready at %.1f s, last frame at "
                     "%.1f s, then %.1f s to the film with sound); floor %.1f s (render %.1f s + ffmpeg encode "
-                    "%.1f s); ratio %.2f; other programs had %.0f %% of the processors during the export, %.0f %% / %.0f %% "
+                    "%.1f s); ratio %.2f (goal <= 1.00: %s); other programs had %.0f %% of the processors during the export, %.0f %% / %.0f %% "
                     "during the render / encode; started at %.3f s of the monotonic clock\n",
                     r + 1, r % 2 ? "floor" : "export", x.wall, x.speechReady, x.lastFrame, x.wall - x.lastFrame,
-                    round.floor(), round.render.wall, round.encode.wall, x.wall / round.floor(), 100 * x.others, 100 * round.render.others,
+                    round.floor(), round.render.wall, round.encode.wall, x.wall / round.floor(),
+                    benchtiming::verdict(x.wall / round.floor() <= 1.0), 100 * x.others, 100 * round.render.others,
                     100 * round.encode.others, x.monotonicStart);
         std::fflush(stdout);
         rounds.push_back(round);
@@ -566,16 +568,18 @@ int main(int argc, char **argv)
     using benchtiming::verdict;
     std::printf("export %.1f s; floor %.1f s (render %.1f s + ffmpeg encode %.1f s); ratio %.2f (goal <= 1.30: %s)\n",
                 plain.wall, floor, renderSeconds, encodeSeconds, plain.wall / floor, verdict(plain.wall / floor <= 1.3));
-    std::printf("processor time: export %.1f s; floor %.1f s (render %.1f s + ffmpeg encode %.1f s); ratio %.2f\n",
+    std::printf("processor time: export %.1f s; floor %.1f s (render %.1f s + ffmpeg encode %.1f s); ratio %.2f "
+                "(no goal: for reading beside the wall times)\n",
                 plain.cpu, renderCpu + encodeCpu, renderCpu, encodeCpu, plain.cpu / (renderCpu + encodeCpu));
-    std::printf("film of %d s exported in %.1f s (aim: under %d s); longest gap between progress steps %lld ms "
+    std::printf("film of %d s exported in %.1f s (aim: under %d s: %s); longest gap between progress steps %lld ms "
                 "before frame %d (goal <= 1000 ms: %s)\n",
-                filmSeconds, plain.wall, filmSeconds, static_cast<long long>(longestStep), longestAt,
+                filmSeconds, plain.wall, filmSeconds, verdict(plain.wall < filmSeconds), static_cast<long long>(longestStep), longestAt,
                 verdict(longestStep <= 1000));
     std::printf("with narration: export %.1f s (narration adds %.1f s), processor %.1f s; ratio %.2f to the floor "
-                "drawing + encoding (goal <= 1.00: %s), %.2f to the longer of the two (overlapped); aim under %d s\n",
+                "drawing + encoding (goal <= 1.00: %s), %.2f to the longer of the two (overlapped, no goal); aim under "
+                "%d s: %s\n",
                 narratedSeconds, narratedSeconds - plain.wall, narratedCpu, narratedRatio, verdict(narratedRatio <= 1.0),
-                overlappedRatio, filmSeconds);
+                overlappedRatio, filmSeconds, verdict(narratedSeconds < filmSeconds));
     std::fflush(stdout);
     doc->clear();
     narrationBench(work.path());

@@ -48,6 +48,10 @@ public:
     // as 0.
     void setTransparency(int alpha);
     int transparency() const { return m_alpha; }
+    // True when the node is at alpha (clamped as setTransparency clamps it)
+    // and no part's laid set was replaced since: setting it again would
+    // change nothing.
+    bool showsTransparency(int alpha) const;
     // The nodes now below 255, of every viewer: kept by setTransparency and
     // the destructor, so a clear need not visit opaque nodes. Scene nodes
     // live on the GUI thread.

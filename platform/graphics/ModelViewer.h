@@ -48,6 +48,10 @@ public:
     void setEdosVisible(const IdSet &ids, bool visible, bool exclusive);
     void setTransparency(const IdSet &ids, int alpha);
     void clearAllTransparency();
+    // The elements of the groups at alpha and every other see-through node
+    // opaque: clearAllTransparency, then setTransparency of each group,
+    // except that nodes already shown at alpha are left as they are.
+    void setOnlyTransparent(const QList<IdSet> &groups, int alpha);
     // Takes every node's temporary state set off.
     void clearAllTempStateSet();
 
@@ -65,6 +69,7 @@ private:
     bool sliceAllowed(const Edo *edo) const;
     void highlightNodes(const QList<EdoNode *> &nodes, bool append, bool zoomTo);
     void forEachNode(const std::function<void(EdoNode *)> &f);
+    void clearTransparencyExcept(const std::function<bool(EdoNode *)> &keep);
 
     QHash<quint64, vgx::CRefPtr<vgx::CRefGroupNode>> m_placedModels;
 };

@@ -147,6 +147,16 @@ void EdoNode::setTransparency(int alpha)
     rebuild();
 }
 
+bool EdoNode::showsTransparency(int alpha) const
+{
+    if (m_alpha != std::clamp(alpha, 0, 255))
+        return false;
+    for (const LaidSet &l : m_laid)
+        if (l.renderable->GetStateSet() != l.laid.get())
+            return false;
+    return true;
+}
+
 // The node state set is made from the layers set; a single layer is used
 // as it is, so that later edits of it show.
 void EdoNode::rebuild()

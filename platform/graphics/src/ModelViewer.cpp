@@ -140,22 +140,52 @@ void ModelViewer::setTransparency(const IdSet &ids, int alpha)
 
 // Only see-through nodes are visited: first where this viewer files them,
 // then, for nodes found there under another key or not at all, one walk.
-void ModelViewer::clearAllTransparency()
+// keep: a filed node that stays as it is.
+void ModelViewer::clearTransparencyExcept(const std::function<bool(EdoNode *)> &keep)
 {
     const QList<EdoNode *> seeThrough = EdoNode::seeThroughNodes().values();
     QSet<EdoNode *> unfiled;
     for (EdoNode *node : seeThrough) {
         const Edo *edo = node->getEdo();
-        if (getEdoNode(edo ? edo->floor() : 0, node->edoId()) == node)
-            node->setTransparency(255);
-        else
+        if (getEdoNode(edo ? edo->floor() : 0, node->edoId()) != node)
             unfiled.insert(node);
+        else if (!keep || !keep(node))
+            node->setTransparency(255);
     }
     if (!unfiled.isEmpty())
         forEachNode([&](EdoNode *node) {
             if (node->transparency() < 255 && unfiled.contains(node))
                 node->setTransparency(255);
         });
+}
+
+void ModelViewer::clearAllTransparency()
+{
+    clearTransparencyExcept(nullptr);
+    setDirty();
+}
+
+// Showing the schedule state again changes few nodes: those already at
+// alpha keep their laid looks instead of being cleared and laid again.
+void ModelViewer::setOnlyTransparent(const QList<IdSet> &groups, int alpha)
+{
+    const auto inGroups = [&groups](quint64 id) {
+        for (const IdSet &group : groups)
+            if (group.contains(id))
+                return true;
+        return false;
+    };
+    clearTransparencyExcept([&](EdoNode *node) { return node->showsTransparency(alpha) && inGroups(node->edoId()); });
+    // The nodes are filed by element id: one walk, whatever the groups' sizes.
+    bool any = false;
+    for (const IdSet &group : groups)
+        any = any || !group.isEmpty();
+    if (any)
+        for (const EdoNodeHash &floor : qAsConst(getAllEdoNode()))
+            for (auto it = floor.begin(); it != floor.end(); ++it)
+                if (EdoNode *node = it.value())
+                    if (inGroups(it.key()) && !node->showsTransparency(alpha))
+                        node->setTransparency(alpha);
     setDirty();
 }
 

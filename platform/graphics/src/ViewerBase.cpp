@@ -273,7 +273,8 @@ void ViewerBase::showContextMenu(const QPoint &pos)
 
 EdoNode *ViewerBase::getEdoNode(quint64 floor, quint64 id) const
 {
-    return m_edoNodes.value(floor).value(id, nullptr);
+    const auto nodes = m_edoNodes.constFind(floor);
+    return nodes == m_edoNodes.cend() ? nullptr : nodes->value(id, nullptr);
 }
 
 ViewerBase::EdoNodeHash ViewerBase::getEdosFromIds(const QSet<quint64> &ids) const

@@ -272,6 +272,52 @@ TEST_F(ModelViewerTest, ClearingTransparencyReachesNodesMadeSeeThroughByEveryPat
     EXPECT_EQ(looks(), before);
 }
 
+TEST_F(ModelViewerTest, OnlyTransparentLaysTheGroupsClearsTheRestAndKeepsWhatIsLaid)
+{
+    const QImage base = render();
+    const auto drawnSet = [&](quint64 id) {
+        return static_cast<vgx::CVisualNode *>(node(id)->GetChild(0))->GetRenderable(0)->GetStateSet();
+    };
+    const vgx::CRefPtr<vgx::CStateSet> ownThree(drawnSet(3));
+    ModelViewer other;
+    edos.push_back(std::make_unique<Edo>(60, 1));
+    vgx::CRefPtr<EdoNode> foreign(new EdoNode(edos.back().get()));
+    other.loadNode({{QStringLiteral("other"), {{60, foreign.get()}}}});
+    foreign->setTransparency(30);
+
+    view.setOnlyTransparent({{1, 99}, {3, 7}}, 10);
+    for (const ElementSpec &s : kElements)
+        EXPECT_EQ(node(s.id)->transparency(), s.id == 1 || s.id == 3 || s.id == 7 ? 10 : 255) << s.id;
+    const QImage faded = render();
+    EXPECT_GE(pixel(faded, 1).red(), 253);
+    EXPECT_GT(pixel(faded, 1).green(), 200);
+    EXPECT_TRUE(testsupport::colourNear(pixel(faded, 2), QColor(0, 255, 0), 2));
+
+    // Again with other groups: the nodes staying at the alpha keep their
+    // laid sets, the one whose laid set was replaced meanwhile is laid
+    // anew, the others are opaque again.
+    const vgx::CStateSet *laidOne = drawnSet(1);
+    vgx::CRefPtr<vgx::CStateSet> replaced(ownThree->Clone());
+    replaced->SetDiffuse(vgx::CColor(0, 0, 250, 255));
+    static_cast<vgx::CVisualNode *>(node(3)->GetChild(0))->GetRenderable(0)->SetStateSet(replaced.get());
+    node(2)->setTransparency(100); // laid on the node itself
+    view.setOnlyTransparent({{1, 3}, {}}, 10);
+    EXPECT_EQ(drawnSet(1), laidOne);
+    EXPECT_NE(drawnSet(3), replaced.get());
+    EXPECT_EQ(drawnSet(3)->GetDiffuse(), vgx::CColor(0, 0, 250, 10));
+    for (const ElementSpec &s : kElements)
+        EXPECT_EQ(node(s.id)->transparency(), s.id == 1 || s.id == 3 ? 10 : 255) << s.id;
+    EXPECT_EQ(foreign->transparency(), 30); // not this viewer's
+
+    view.setOnlyTransparent({}, 10);
+    for (const ElementSpec &s : kElements)
+        EXPECT_EQ(node(s.id)->transparency(), 255) << s.id;
+    EXPECT_EQ(drawnSet(3), replaced.get());
+    static_cast<vgx::CVisualNode *>(node(3)->GetChild(0))->GetRenderable(0)->SetStateSet(ownThree.get());
+    EXPECT_TRUE(testsupport::picturesMatch(render(), base, 2, 0));
+    other.clearAllTransparency();
+}
+
 TEST_F(ModelViewerTest, HighlightSelectsTheElementsAndClearingGivesTheirLookBack)
 {
     const QImage base = render();

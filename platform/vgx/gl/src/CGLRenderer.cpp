@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 
 Q_LOGGING_CATEGORY(lcVgxGl, "vgx.gl")
 
@@ -43,6 +44,9 @@ CGLRenderer::~CGLRenderer()
 
 void CGLRenderer::ReleaseResources()
 {
+    if (m_stream) {
+        const CRefPtr<CImage> dropped(TakeStreamedImage());
+    }
     d->release();
     m_ready = false;
 }
@@ -214,46 +218,127 @@ void CGLRenderer::Render(CScene *sc, CViewport *vp, const CRenderExtras &extras)
     m_stats.cpuMs = watch.ElapsedMs();
 }
 
-CImage *CGLRenderer::RenderToImage(CScene *sc, CViewport *vp, int w, int h, const CRenderExtras &extras)
+// The offscreen buffers of a frame: multisampled when the default surface
+// format asks for samples, as the windows then are, and resolved into the
+// second.
+struct CGLRenderer::FrameTarget {
+    std::unique_ptr<QOpenGLFramebufferObject> drawn, resolved;
+};
+
+// The pixel buffers frames are read back into, in turns: one is read by
+// the GL while the other's frame is copied out.
+struct CGLRenderer::FrameStream {
+    FrameTarget target;
+    GLuint buffers[2] = {0, 0};
+    QSize sizes[2];   // of the frame each buffer holds
+    int pending = -1; // the buffer of the frame not given yet
+};
+
+bool CGLRenderer::drawFrame(FrameTarget &t, CScene *sc, CViewport *vp, int w, int h, const CRenderExtras &extras)
 {
-    if (!m_ready || !vp || w <= 0 || h <= 0) return nullptr;
     GLint maxSize = 0;
     m_gl->glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &maxSize);
     if (w > maxSize || h > maxSize) {
         qCWarning(lcVgxGl) << "offscreen size" << w << "x" << h << "exceeds" << maxSize;
-        return nullptr;
+        return false;
     }
-    GLint prevFbo = 0;
-    m_gl->glGetIntegerv(GL_FRAMEBUFFER_BINDING, &prevFbo);
-    // Sampling as the windows have it, so frames match the view.
-    const int samples = std::max(0, QSurfaceFormat::defaultFormat().samples());
-    QOpenGLFramebufferObjectFormat format;
-    format.setAttachment(QOpenGLFramebufferObject::CombinedDepthStencil);
-    format.setSamples(samples);
-    QOpenGLFramebufferObject target(w, h, format);
-    if (!target.isValid()) {
-        qCWarning(lcVgxGl) << "offscreen buffer of" << w << "x" << h << "could not be made";
-        m_gl->glBindFramebuffer(GL_FRAMEBUFFER, GLuint(prevFbo));
-        return nullptr;
+    if (!t.drawn || t.drawn->size() != QSize(w, h)) {
+        const int samples = std::max(0, QSurfaceFormat::defaultFormat().samples());
+        QOpenGLFramebufferObjectFormat format;
+        format.setAttachment(QOpenGLFramebufferObject::CombinedDepthStencil);
+        format.setSamples(samples);
+        t.drawn = std::make_unique<QOpenGLFramebufferObject>(w, h, format);
+        t.resolved.reset();
+        if (samples > 0) t.resolved = std::make_unique<QOpenGLFramebufferObject>(w, h);
+        if (!t.drawn->isValid() || (t.resolved && !t.resolved->isValid())) {
+            qCWarning(lcVgxGl) << "offscreen buffer of" << w << "x" << h << "could not be made";
+            t.drawn.reset();
+            t.resolved.reset();
+            return false;
+        }
     }
     const int oldW = vp->Width(), oldH = vp->Height(), oldX = vp->X(), oldY = vp->Y();
     vp->SetRect(0, 0, w, h);
-    target.bind();
+    t.drawn->bind();
     Render(sc, vp, extras);
-    std::unique_ptr<QOpenGLFramebufferObject> resolved;
-    if (samples > 0) {
-        resolved = std::make_unique<QOpenGLFramebufferObject>(w, h);
-        QOpenGLFramebufferObject::blitFramebuffer(resolved.get(), &target, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-        resolved->bind();
+    if (t.resolved) {
+        QOpenGLFramebufferObject::blitFramebuffer(t.resolved.get(), t.drawn.get(), GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        t.resolved->bind();
     } else {
-        target.bind();
+        t.drawn->bind();
     }
-    auto *img = new CImage(w, h);
-    m_gl->glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    m_gl->glReadPixels(0, 0, w, h, GL_RGB, GL_UNSIGNED_BYTE, img->Data());
-    m_gl->glBindFramebuffer(GL_FRAMEBUFFER, GLuint(prevFbo));
     vp->SetRect(oldX, oldY, oldW, oldH);
+    m_gl->glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    return true;
+}
+
+CImage *CGLRenderer::RenderToImage(CScene *sc, CViewport *vp, int w, int h, const CRenderExtras &extras)
+{
+    if (!m_ready || !vp || w <= 0 || h <= 0) return nullptr;
+    GLint prevFbo = 0;
+    m_gl->glGetIntegerv(GL_FRAMEBUFFER_BINDING, &prevFbo);
+    FrameTarget target;
+    CImage *img = nullptr;
+    if (drawFrame(target, sc, vp, w, h, extras)) {
+        img = new CImage(w, h);
+        m_gl->glReadPixels(0, 0, w, h, GL_RGB, GL_UNSIGNED_BYTE, img->Data());
+    }
+    m_gl->glBindFramebuffer(GL_FRAMEBUFFER, GLuint(prevFbo));
     return img;
+}
+
+CImage *CGLRenderer::RenderToStream(CScene *sc, CViewport *vp, int w, int h, const CRenderExtras &extras)
+{
+    if (!m_ready) return nullptr;
+    if (!m_stream) {
+        m_stream = std::make_unique<FrameStream>();
+        m_gl->glGenBuffers(2, m_stream->buffers);
+    }
+    FrameStream &s = *m_stream;
+    const int slot = s.pending == 0 ? 1 : 0;
+    GLint prevFbo = 0;
+    m_gl->glGetIntegerv(GL_FRAMEBUFFER_BINDING, &prevFbo);
+    const bool drawn = vp && w > 0 && h > 0 && drawFrame(s.target, sc, vp, w, h, extras);
+    if (drawn) {
+        m_gl->glBindBuffer(GL_PIXEL_PACK_BUFFER, s.buffers[slot]);
+        if (s.sizes[slot] != QSize(w, h)) {
+            m_gl->glBufferData(GL_PIXEL_PACK_BUFFER, GLsizeiptr(w) * h * 3, nullptr, GL_STREAM_READ);
+            s.sizes[slot] = QSize(w, h);
+        }
+        // Into the buffer: the call returns before the frame is drawn.
+        m_gl->glReadPixels(0, 0, w, h, GL_RGB, GL_UNSIGNED_BYTE, nullptr);
+        m_gl->glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+    }
+    m_gl->glBindFramebuffer(GL_FRAMEBUFFER, GLuint(prevFbo));
+    CImage *previous = s.pending >= 0 ? readStreamed(s.pending) : nullptr;
+    s.pending = drawn ? slot : -1;
+    return previous;
+}
+
+CImage *CGLRenderer::readStreamed(int slot)
+{
+    const QSize size = m_stream->sizes[slot];
+    const GLsizeiptr bytes = GLsizeiptr(size.width()) * size.height() * 3;
+    m_gl->glBindBuffer(GL_PIXEL_PACK_BUFFER, m_stream->buffers[slot]);
+    CImage *img = nullptr;
+    if (const void *pixels = m_gl->glMapBufferRange(GL_PIXEL_PACK_BUFFER, 0, bytes, GL_MAP_READ_BIT)) {
+        img = new CImage(size.width(), size.height());
+        std::memcpy(img->Data(), pixels, size_t(bytes));
+        m_gl->glUnmapBuffer(GL_PIXEL_PACK_BUFFER);
+    } else {
+        qCWarning(lcVgxGl) << "streamed frame of" << size << "could not be read";
+    }
+    m_gl->glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+    return img;
+}
+
+CImage *CGLRenderer::TakeStreamedImage()
+{
+    if (!m_stream) return nullptr;
+    CImage *last = m_stream->pending >= 0 ? readStreamed(m_stream->pending) : nullptr;
+    m_gl->glDeleteBuffers(2, m_stream->buffers);
+    m_stream.reset();
+    return last;
 }
 
 } // namespace vgx

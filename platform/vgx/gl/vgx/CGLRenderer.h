@@ -72,6 +72,14 @@ public:
     // to top. The viewport
     // is resized for the frame and restored afterwards. Null on failure.
     CImage *RenderToImage(CScene *scene, CViewport *viewport, int w, int h, const CRenderExtras &extras = {});
+    // Frames drawn one after another, as for a film: the offscreen buffer
+    // is kept between the calls, and each frame is read back into a pixel
+    // buffer while the next one is drawn. Gives the frame drawn by the call
+    // before (as RenderToImage gives it; null for the first);
+    // TakeStreamedImage gives the last one and ends the stream. Every frame
+    // drawn is given once, in order, whatever its size.
+    CImage *RenderToStream(CScene *scene, CViewport *viewport, int w, int h, const CRenderExtras &extras = {});
+    CImage *TakeStreamedImage();
 
     // Static batching of unchanging meshes. While off, existing batches
     // stay (their changed members are drawn on their own), none is built.
@@ -89,7 +97,15 @@ public:
     struct Impl;
 
 private:
+    struct FrameTarget;
+    struct FrameStream;
+    // Draws the frame into the target's buffers (made anew when their size
+    // differs) and leaves the buffer to read it from bound.
+    bool drawFrame(FrameTarget &target, CScene *scene, CViewport *viewport, int w, int h, const CRenderExtras &extras);
+    CImage *readStreamed(int slot);
+
     std::unique_ptr<Impl> d;
+    std::unique_ptr<FrameStream> m_stream;
     QOpenGLFunctions_3_3_Compatibility *m_gl = nullptr;
     bool m_ready = false;
     bool m_batching = true;

@@ -19,8 +19,11 @@ namespace vgx {
 
 void CLayerElement::SetVisible(int part, bool visible)
 {
+    // Animations set the same state on every frame: only a change makes
+    // the renderer paint the picture again.
+    const bool changed = GetVisible(part) != visible;
     m_visible[part] = visible;
-    Changed();
+    if (changed) Changed();
 }
 
 bool CLayerElement::GetVisible(int part) const
@@ -71,14 +74,17 @@ CTextLayerElement::CTextLayerElement(const CVec2f &pos, const QString &text, flo
 
 void CTextLayerElement::SetClip(float ratio, const CVec3f &direction)
 {
+    ratio = std::clamp(ratio, 0.0f, 1.0f);
+    if (m_clip && m_clipRatio == ratio && m_clipDir == direction) return;
     m_clip = true;
-    m_clipRatio = std::clamp(ratio, 0.0f, 1.0f);
+    m_clipRatio = ratio;
     m_clipDir = direction;
     Changed();
 }
 
 void CTextLayerElement::ClearClip()
 {
+    if (!m_clip) return;
     m_clip = false;
     Changed();
 }

@@ -315,7 +315,7 @@ void CViewer::Render(CGLRenderer &renderer)
     FrameDrawn();
 }
 
-CImage *CViewer::CreateOffscreenImage(int w, int h)
+CImage *CViewer::renderOffscreen(const std::function<CImage *(CGLRenderer &)> &draw)
 {
     IRenderHost *host = m_host;
     if (!host) {
@@ -330,11 +330,26 @@ CImage *CViewer::CreateOffscreenImage(int w, int h)
     keepModelInDepthRange();
     if (CGLRenderer *r = host->Renderer()) {
         r->SetBatchingEnabled(m_batching);
-        img = r->RenderToImage(m_scene.get(), m_viewport.get(), w, h, renderExtras());
+        img = draw(*r);
     }
     host->DoneCurrent();
     if (m_host) m_host->RequestUpdate();
     return img;
+}
+
+CImage *CViewer::CreateOffscreenImage(int w, int h)
+{
+    return renderOffscreen([&](CGLRenderer &r) { return r.RenderToImage(m_scene.get(), m_viewport.get(), w, h, renderExtras()); });
+}
+
+CImage *CViewer::CreateStreamedImage(int w, int h)
+{
+    return renderOffscreen([&](CGLRenderer &r) { return r.RenderToStream(m_scene.get(), m_viewport.get(), w, h, renderExtras()); });
+}
+
+CImage *CViewer::TakeLastStreamedImage()
+{
+    return renderOffscreen([](CGLRenderer &r) { return r.TakeStreamedImage(); });
 }
 
 } // namespace vgx

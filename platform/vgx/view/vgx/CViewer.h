@@ -125,8 +125,15 @@ public:
     // The frame at w x h (the view's size and its dependents follow for
     // that frame), 3 bytes per pixel, rows bottom to top; null on failure.
     CImage *CreateOffscreenImage(int w, int h);
+    // Frames drawn one after another, as for a film: each is read back
+    // while the next is drawn, so a call gives the frame of the call before
+    // (null for the first) and TakeLastStreamedImage the last one.
+    CImage *CreateStreamedImage(int w, int h);
+    CImage *TakeLastStreamedImage();
 
 private:
+    // Runs draw with the offscreen renderer current.
+    CImage *renderOffscreen(const std::function<CImage *(CGLRenderer &)> &draw);
     CCommandManager *m_commandManager = nullptr;
     struct OwnHost;
     CRenderExtras renderExtras();

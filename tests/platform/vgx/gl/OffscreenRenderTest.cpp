@@ -26,6 +26,8 @@
 
 #include <cmath>
 #include <functional>
+#include <iterator>
+#include <vector>
 
 #include "TestPaths.h"
 
@@ -585,6 +587,43 @@ TEST_F(Offscreen, FourKFramesAndViewportRestored)
     EXPECT_EQ(viewer->ActiveViewport()->Width(), 300);
     EXPECT_EQ(viewer->ActiveViewport()->Height(), 200);
     EXPECT_EQ(viewer->CreateOffscreenImage(0, 10), nullptr);
+}
+
+TEST_F(Offscreen, StreamedFramesComeOneCallLaterAsTheOffscreenFramesAtEverySize)
+{
+    addBox({-1, 0, -1}, {1, 1, 1}, colour(CColor(200, 40, 40)));
+    viewer->ActiveViewport()->SetSize(300, 200);
+    const struct {
+        int w, h;
+        CColor background;
+    } frames[] = {{160, 120, {0, 0, 90}}, {160, 120, {0, 90, 0}}, {100, 80, {90, 0, 0}}, {100, 80, {60, 60, 0}}};
+    std::vector<CRefPtr<CImage>> expected, streamed;
+    for (const auto &f : frames) {
+        viewer->SetBackgroundColor(f.background);
+        expected.push_back(frame(f.w, f.h));
+    }
+    for (size_t i = 0; i < std::size(frames); ++i) {
+        viewer->SetBackgroundColor(frames[i].background);
+        CRefPtr<CImage> given(viewer->CreateStreamedImage(frames[i].w, frames[i].h));
+        EXPECT_EQ(bool(given), i > 0) << "each call gives the frame of the call before: " << i;
+        if (given) streamed.push_back(given);
+    }
+    streamed.push_back(CRefPtr<CImage>(viewer->TakeLastStreamedImage()));
+    EXPECT_EQ(viewer->TakeLastStreamedImage(), nullptr);
+    ASSERT_EQ(streamed.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        ASSERT_TRUE(expected[i] && streamed[i]) << i;
+        ASSERT_EQ(streamed[i]->Size(), expected[i]->Size()) << i;
+        const int w = expected[i]->Width(), h = expected[i]->Height();
+        for (const QPoint p : {QPoint(1, 1), QPoint(w / 2, h / 2), QPoint(w - 2, h - 2)})
+            EXPECT_TRUE(near(framePixel(*streamed[i], p.x(), p.y()), framePixel(*expected[i], p.x(), p.y()), 1))
+                << i << " at " << p.x() << "," << p.y();
+    }
+    EXPECT_TRUE(near(framePixel(*streamed[0], 1, 1), QColor(0, 0, 90), 1));
+    EXPECT_TRUE(near(framePixel(*streamed[3], 1, 1), QColor(60, 60, 0), 1));
+    EXPECT_TRUE(near(framePixel(*streamed[2], 50, 40), QColor(200, 40, 40), 2)) << "the box is drawn";
+    EXPECT_EQ(viewer->ActiveViewport()->Width(), 300);
+    EXPECT_EQ(viewer->ActiveViewport()->Height(), 200);
 }
 
 TEST_F(Offscreen, BatchesDetachMovedMembers)

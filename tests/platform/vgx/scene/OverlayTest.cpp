@@ -7,6 +7,8 @@
 
 #include <QPainter>
 
+#include <functional>
+
 #include "TempDir.h"
 #include "TestPaths.h"
 
@@ -120,6 +122,40 @@ TEST(Overlay, PartVisibility)
     EXPECT_FALSE(t->IsShown());
     t->SetVisible(4, true);
     EXPECT_TRUE(t->IsShown());
+}
+
+// Animations set a subtitle's visibility and wipe on every frame; the
+// renderer paints the picture again whenever the version moves, so only a
+// real change may move it.
+TEST(Overlay, OnlyARealChangeMovesTheVersion)
+{
+    CRefPtr<CTextLayerElement> t = new CTextLayerElement({0, 0}, "x", 10, CColor::White, CColor::Black);
+    const struct {
+        const char *step;
+        std::function<void(CTextLayerElement &)> apply;
+        bool changes;
+    } steps[] = {
+        {"shown as it is", [](CTextLayerElement &e) { e.SetVisible(4, true); }, false},
+        {"hidden", [](CTextLayerElement &e) { e.SetVisible(4, false); }, true},
+        {"hidden again", [](CTextLayerElement &e) { e.SetVisible(4, false); }, false},
+        {"shown", [](CTextLayerElement &e) { e.SetVisible(4, true); }, true},
+        {"no clip cleared", [](CTextLayerElement &e) { e.ClearClip(); }, false},
+        {"wiped in halfway", [](CTextLayerElement &e) { e.SetClip(0.5f, {1, 0, 0}); }, true},
+        {"the same wipe", [](CTextLayerElement &e) { e.SetClip(0.5f, {1, 0, 0}); }, false},
+        {"wiped further", [](CTextLayerElement &e) { e.SetClip(0.75f, {1, 0, 0}); }, true},
+        {"wiped the other way", [](CTextLayerElement &e) { e.SetClip(0.75f, {-1, 0, 0}); }, true},
+        {"wiped in whole", [](CTextLayerElement &e) { e.SetClip(1.5f, {-1, 0, 0}); }, true},
+        {"past whole", [](CTextLayerElement &e) { e.SetClip(2.0f, {-1, 0, 0}); }, false},
+        {"clip cleared", [](CTextLayerElement &e) { e.ClearClip(); }, true},
+        {"cleared again", [](CTextLayerElement &e) { e.ClearClip(); }, false},
+    };
+    for (const auto &s : steps) {
+        const uint64_t before = t->Version();
+        s.apply(*t);
+        EXPECT_EQ(t->Version() != before, s.changes) << s.step;
+    }
+    EXPECT_TRUE(t->IsShown());
+    EXPECT_FALSE(t->HasClip());
 }
 
 TEST(Image, RowsArePackedBottomToTop)
