@@ -2,7 +2,6 @@
 
 #include "AxisRenderStates.h"
 #include "PXMAxisDimDec.h"
-#include "AxisTextSet.h"
 #include "PXMAxisLineDec.h"
 #include "PXMXkjDirAxisNet.h"
 #include "PXMZjsDirAxisNet.h"
@@ -81,24 +80,13 @@ int PXMArcAxisNet::CreateAxisCurves(AxisEdoInfo *r)
 int PXMArcAxisNet::CreateLineSegments(AxisEdoInfo *r)
 {
     const vgx::CVec2d c = centre();
-    for (int s = 0; s < 4; ++s) {
-        for (int j = 0; j < r->SideAxisCount(s); ++j) {
-            std::vector<CurvePtr> pieces;
-            if (const AxisEntry *e = r->GetAxisEntry(s, j)) {
-                for (size_t k = 0; k + 1 < e->points.size(); k += 2) {
-                    const vgx::CVec2d p(c.x + e->points[k].x, c.y + e->points[k].y);
-                    const vgx::CVec2d q(c.x + e->points[k + 1].x, c.y + e->points[k + 1].y);
-                    CurvePtr piece;
-                    if (s == 1) piece = new vgx::CLine2d(p, q);
-                    else if (s == 2) piece = new vgx::CArc2d(c, p, q, m_clockWise ? -1 : 1);
-                    else continue;
-                    piece->Rotate(r->rotation, m_origin);
-                    pieces.push_back(piece);
-                }
-            }
-            m_segmentMaps[size_t(s)][j] = std::move(pieces);
-        }
-    }
+    const int sense = m_clockWise ? -1 : 1;
+    // Lower bays are radial lines, left depths arcs about the centre.
+    MakeSegmentMaps(*r, c, m_origin, [&](int side, const vgx::CVec2d &p, const vgx::CVec2d &q) -> CurvePtr {
+        if (side == 1) return new vgx::CLine2d(p, q);
+        if (side == 2) return new vgx::CArc2d(c, p, q, sense);
+        return nullptr;
+    }, m_segmentMaps);
     return 4;
 }
 
@@ -106,8 +94,7 @@ int PXMArcAxisNet::PrepareExtra(AxisEdoInfo *) { return 0; }
 
 int PXMArcAxisNet::CopyNames(AxisEdoInfo *r)
 {
-    for (size_t s = 0; s < 4; ++s)
-        for (const QString &label : r->sides[s].labels) m_names[s].push_back(label.toStdWString());
+    CopySideNames(*r, m_names);
     return 0;
 }
 
@@ -158,34 +145,14 @@ void PXMArcAxisNet::UpdateDisplay(double, double, double)
     buildDirNets();
 }
 
-void PXMArcAxisNet::ClearDisplay()
+SideDirAxisNet *PXMArcAxisNet::DirNet(int side) const
 {
-    if (m_lowerBayNet) m_lowerBayNet->ClearNodes();
-    if (m_leftDepthNet) m_leftDepthNet->ClearNodes();
-}
-
-void PXMArcAxisNet::CollectTexts(AxisTextSet &texts)
-{
-    if (m_lowerBayNet) m_lowerBayNet->CollectTexts(texts.LabelList(1), texts.DimTextList(1));
-    if (m_leftDepthNet) m_leftDepthNet->CollectTexts(texts.LabelList(2), texts.DimTextList(2));
-}
-
-void PXMArcAxisNet::SetAlwaysOnTop(bool on)
-{
-    if (m_lowerBayNet) m_lowerBayNet->SetAlwaysOnTop(on);
-    if (m_leftDepthNet) m_leftDepthNet->SetAlwaysOnTop(on);
-}
-
-PXMAxisLineDec *PXMArcAxisNet::GetLineDec(const AxisLineRefInfo &ref) const
-{
-    if (ref.part == 1 && m_lowerBayNet) return m_lowerBayNet->GetLineDec(ref.index);
-    if (ref.part == 2 && m_leftDepthNet) return m_leftDepthNet->GetLineDec(ref.index);
-    return nullptr;
+    return side == 1 ? m_lowerBayNet.get() : side == 2 ? m_leftDepthNet.get() : nullptr;
 }
 
 int PXMArcAxisNet::GetDirLineDecs(std::vector<PXMAxisLineDec *> &out, int side) const
 {
-    const SideDirAxisNet *net = side == 1 ? m_lowerBayNet.get() : side == 2 ? m_leftDepthNet.get() : nullptr;
+    const SideDirAxisNet *net = DirNet(side);
     if (!net) return 0;
     for (const auto &d : *net->GetLineDecs())
         if (d->GetLabelMode() & 3) out.push_back(d.get());

@@ -13,15 +13,13 @@ public:
     // (std::out_of_range for a record without them).
     explicit PXMArcAxisNet(ZYVAxisNet::AxisEdoInfo *record);
 
-    void CollectTexts(AxisTextSet &texts) override;
-    void SetAlwaysOnTop(bool on) override;
     void UpdateDisplay(double a, double b, double c) override;
     int32_t GetNetType() const override { return 2; }
     int Build() override;
     const ZYVAxisNet::SideModes *GetLabelModeLists() const override { return &m_labelModes; }
-    void ClearDisplay() override;
-    PXMAxisLineDec *GetLineDec(const AxisLineRefInfo &ref) const override;
     int GetDirLineDecs(std::vector<PXMAxisLineDec *> &out, int side) const override;
+    // Side 1 the lower bays, side 2 the left depths.
+    SideDirAxisNet *DirNet(int side) const override;
 
     virtual int CreateAxisCurves(ZYVAxisNet::AxisEdoInfo *record);
     virtual int ComputeRanges(ZYVAxisNet::AxisEdoInfo *record);

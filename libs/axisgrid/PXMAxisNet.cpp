@@ -1,6 +1,7 @@
 #include "PXMAxisNet.h"
 
 #include "AxisRenderStates.h"
+#include "AxisTextSet.h"
 #include "PXMArcAxisNet.h"
 #include "PXMAuxAxisNet.h"
 #include "PXMObliqueAxisNet.h"
@@ -9,13 +10,33 @@
 #include "PXMQLMAxisNet.h"
 #include "PXMRevitAxisNet.h"
 #include "PXMRevitOrthoAxisNet.h"
+#include "SideDirAxisNet.h"
 
 #include <stdexcept>
 
 int PXMAxisNet::Build() { return 0; }
 const ZYVAxisNet::SideModes *PXMAxisNet::GetLabelModeLists() const { return nullptr; }
 PXMAxisLineDec *PXMAxisNet::FindPairedLineDec(PXMAxisLineDec *, double &) const { return nullptr; }
-void PXMAxisNet::ClearDisplay() {}
+SideDirAxisNet *PXMAxisNet::DirNet(int) const { return nullptr; }
+
+void PXMAxisNet::ClearDisplay()
+{
+    for (int s = 0; s < 4; ++s)
+        if (SideDirAxisNet *net = DirNet(s)) net->ClearNodes();
+}
+
+void PXMAxisNet::CollectTexts(AxisTextSet &texts)
+{
+    for (int s = 0; s < 4; ++s)
+        if (SideDirAxisNet *net = DirNet(s)) net->CollectTexts(texts.LabelList(s), texts.DimTextList(s));
+}
+
+void PXMAxisNet::SetAlwaysOnTop(bool on)
+{
+    for (int s = 0; s < 4; ++s)
+        if (SideDirAxisNet *net = DirNet(s)) net->SetAlwaysOnTop(on);
+}
+
 uint64_t PXMAxisNet::GetRawId() const { return m_netRecord ? m_netRecord->rawId : 0; }
 uint64_t PXMAxisNet::GetRecordId() const { return m_netRecord ? m_netRecord->id : 0; }
 
@@ -40,8 +61,41 @@ void PXMAxisNet::GetDisplaySettings(double &scale, bool &onTop) const
     scale = getDisplayScale();
     onTop = getAlwaysOnTopFlag() != 0;
 }
-PXMAxisLineDec *PXMAxisNet::GetLineDec(const AxisLineRefInfo &) const { return nullptr; }
+PXMAxisLineDec *PXMAxisNet::GetLineDec(const AxisLineRefInfo &ref) const
+{
+    const SideDirAxisNet *net = ref.part >= 0 && ref.part < 4 ? DirNet(ref.part) : nullptr;
+    return net ? net->GetLineDec(ref.index) : nullptr;
+}
+
 int PXMAxisNet::GetDirLineDecs(std::vector<PXMAxisLineDec *> &, int) const { return 0; }
+
+void PXMAxisNet::CopySideNames(const ZYVAxisNet::AxisEdoInfo &record, ZYVAxisNet::SideNames &names)
+{
+    for (size_t s = 0; s < 4; ++s)
+        for (const QString &label : record.sides[s].labels) names[s].push_back(label.toStdWString());
+}
+
+void PXMAxisNet::MakeSegmentMaps(const ZYVAxisNet::AxisEdoInfo &record, const vgx::CVec2d &centre,
+                                 const vgx::CVec2d &origin, const PieceMaker &makePiece,
+                                 ZYVAxisNet::SegmentMaps &maps)
+{
+    for (int s = 0; s < 4; ++s) {
+        for (int j = 0; j < record.SideAxisCount(s); ++j) {
+            std::vector<ZYVAxisNet::CurvePtr> pieces;
+            if (const ZYVAxisNet::AxisEntry *e = record.GetAxisEntry(s, j)) {
+                for (size_t k = 0; k + 1 < e->points.size(); k += 2) {
+                    const vgx::CVec2d p(centre.x + e->points[k].x, centre.y + e->points[k].y);
+                    const vgx::CVec2d q(centre.x + e->points[k + 1].x, centre.y + e->points[k + 1].y);
+                    ZYVAxisNet::CurvePtr piece = makePiece(s, p, q);
+                    if (!piece) continue;
+                    piece->Rotate(record.rotation, origin);
+                    pieces.push_back(piece);
+                }
+            }
+            maps[size_t(s)][j] = std::move(pieces);
+        }
+    }
+}
 
 namespace ZYVAxisNet {
 

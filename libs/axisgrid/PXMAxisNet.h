@@ -4,11 +4,13 @@
 #include "AxisNode.h"
 
 #include <array>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
 class PXMAxisLineDec;
+class SideDirAxisNet;
 
 namespace ZYVAxisNet {
 // Drawn pieces of the axis lines of one side, by line index; an empty list
@@ -23,11 +25,15 @@ using SideModes = std::array<std::vector<int32_t>, 4>;
 // Base of the axis nets: the scene group of one axis-grid record. A net
 // made with its record answers the origin, insert point, display settings
 // and ids from it; one made without leaves the outputs alone and answers 0.
+// The texts, the on-top state, the clearing and the line decorations go to
+// the net's direction nets, side by side; a net without any has none.
 class LATTAN_EXPORT PXMAxisNet : public AxisNode {
 public:
     PXMAxisNet() : AxisNode(1.0) {}
 
     int32_t GetNetType() const override { return 3; }
+    void CollectTexts(AxisTextSet &texts) override;
+    void SetAlwaysOnTop(bool on) override;
 
     virtual int Build();
     virtual const ZYVAxisNet::SideModes *GetLabelModeLists() const;
@@ -40,10 +46,27 @@ public:
     virtual uint64_t GetRecordId() const;
     virtual PXMAxisLineDec *GetLineDec(const AxisLineRefInfo &ref) const;
     virtual int GetDirLineDecs(std::vector<PXMAxisLineDec *> &out, int side) const;
+    // The direction net of the side (0 to 3), null when the side has none.
+    virtual SideDirAxisNet *DirNet(int side) const;
 
 protected:
     explicit PXMAxisNet(ZYVAxisNet::AxisEdoInfo *record) : AxisNode(1.0), m_netRecord(record) {}
     ~PXMAxisNet() override = default;
+
+    // Appends the labels of the record's sides, as wide strings in line
+    // order, to the names of the same side.
+    static void CopySideNames(const ZYVAxisNet::AxisEdoInfo &record, ZYVAxisNet::SideNames &names);
+
+    // One drawn piece from p to q of a line of the side; null: the side
+    // draws none.
+    using PieceMaker = std::function<ZYVAxisNet::CurvePtr(int side, const vgx::CVec2d &p, const vgx::CVec2d &q)>;
+    // The drawn pieces of every line of every side: the points of the
+    // line's axis entry taken in pairs (a last odd point is left), moved by
+    // centre, made into pieces and turned by the record's rotation about
+    // origin. A line without entry or pieces gets an empty list.
+    static void MakeSegmentMaps(const ZYVAxisNet::AxisEdoInfo &record, const vgx::CVec2d &centre,
+                                const vgx::CVec2d &origin, const PieceMaker &makePiece,
+                                ZYVAxisNet::SegmentMaps &maps);
 
 private:
     ZYVAxisNet::AxisEdoInfo *m_netRecord = nullptr;

@@ -2,7 +2,6 @@
 
 #include "AxisRenderStates.h"
 #include "PXMAxisDimDec.h"
-#include "AxisTextSet.h"
 #include "PXMAxisLineDec.h"
 #include "PXMSkjDirAxisNet.h"
 #include "PXMXkjDirAxisNet.h"
@@ -90,23 +89,9 @@ int PXMOrthoAxisNet::CreateAxisCurves(AxisEdoInfo *)
 
 int PXMOrthoAxisNet::CreateLineSegments(AxisEdoInfo *r)
 {
-    const vgx::CVec2d c = centre();
-    const vgx::CVec2d origin(r->originX, r->originY);
-    for (int s = 0; s < 4; ++s) {
-        for (int j = 0; j < r->SideAxisCount(s); ++j) {
-            std::vector<CurvePtr> pieces;
-            if (const AxisEntry *e = r->GetAxisEntry(s, j)) {
-                for (size_t k = 0; k + 1 < e->points.size(); k += 2) {
-                    const vgx::CVec2d p(c.x + e->points[k].x, c.y + e->points[k].y);
-                    const vgx::CVec2d q(c.x + e->points[k + 1].x, c.y + e->points[k + 1].y);
-                    CurvePtr piece(new vgx::CLine2d(p, q));
-                    piece->Rotate(r->rotation, origin);
-                    pieces.push_back(piece);
-                }
-            }
-            m_segmentMaps[size_t(s)][j] = std::move(pieces);
-        }
-    }
+    MakeSegmentMaps(*r, centre(), vgx::CVec2d(r->originX, r->originY),
+                    [](int, const vgx::CVec2d &p, const vgx::CVec2d &q) -> CurvePtr { return new vgx::CLine2d(p, q); },
+                    m_segmentMaps);
     return 4;
 }
 
@@ -114,8 +99,7 @@ int PXMOrthoAxisNet::PrepareExtra(AxisEdoInfo *) { return 0; }
 
 int PXMOrthoAxisNet::CopyNames(AxisEdoInfo *r)
 {
-    for (size_t s = 0; s < 4; ++s)
-        for (const QString &label : r->sides[s].labels) m_names[s].push_back(label.toStdWString());
+    CopySideNames(*r, m_names);
     return 0;
 }
 
@@ -212,30 +196,6 @@ void PXMOrthoAxisNet::UpdateDisplay(double, double, double)
         if (d) d->AttachLineDecs();
     for (const auto &d : m_dirNets)
         if (d) d->BuildDimensions();
-}
-
-void PXMOrthoAxisNet::ClearDisplay()
-{
-    for (const auto &d : m_dirNets)
-        if (d) d->ClearNodes();
-}
-
-void PXMOrthoAxisNet::CollectTexts(AxisTextSet &texts)
-{
-    for (int s = 0; s < 4; ++s)
-        if (m_dirNets[size_t(s)]) m_dirNets[size_t(s)]->CollectTexts(texts.LabelList(s), texts.DimTextList(s));
-}
-
-void PXMOrthoAxisNet::SetAlwaysOnTop(bool on)
-{
-    for (const auto &d : m_dirNets)
-        if (d) d->SetAlwaysOnTop(on);
-}
-
-PXMAxisLineDec *PXMOrthoAxisNet::GetLineDec(const AxisLineRefInfo &ref) const
-{
-    if (ref.part < 0 || ref.part > 3 || !m_dirNets[size_t(ref.part)]) return nullptr;
-    return m_dirNets[size_t(ref.part)]->GetLineDec(ref.index);
 }
 
 PXMAxisLineDec *PXMOrthoAxisNet::FindPairedLineDec(PXMAxisLineDec *dec, double &distance) const

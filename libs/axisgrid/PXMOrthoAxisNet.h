@@ -11,16 +11,13 @@ class LATTAN_EXPORT PXMOrthoAxisNet : public PXMAxisNet {
 public:
     explicit PXMOrthoAxisNet(ZYVAxisNet::AxisEdoInfo *record);
 
-    void CollectTexts(AxisTextSet &texts) override;
-    void SetAlwaysOnTop(bool on) override;
     void UpdateDisplay(double a, double b, double c) override;
     int32_t GetNetType() const override { return 0; }
     int Build() override;
     const ZYVAxisNet::SideModes *GetLabelModeLists() const override { return &m_labelModes; }
     PXMAxisLineDec *FindPairedLineDec(PXMAxisLineDec *dec, double &distance) const override;
-    void ClearDisplay() override;
-    PXMAxisLineDec *GetLineDec(const AxisLineRefInfo &ref) const override;
     int GetDirLineDecs(std::vector<PXMAxisLineDec *> &out, int side) const override;
+    SideDirAxisNet *DirNet(int side) const override { return m_dirNets[size_t(side)].get(); }
 
     virtual int CreateAxisCurves(ZYVAxisNet::AxisEdoInfo *record);
     virtual int CreateLineSegments(ZYVAxisNet::AxisEdoInfo *record);
@@ -30,7 +27,6 @@ public:
 
     const ZYVAxisNet::SideCurves &Curves() const { return m_curves; }
     const ZYVAxisNet::SegmentMaps &SegmentMapsOf() const { return m_segmentMaps; }
-    SideDirAxisNet *DirNet(int side) const { return m_dirNets[size_t(side)].get(); }
     AxisDisplaySettings &Settings() { return m_settings; }
     ZYVAxisNet::AxisEdoInfo *Record() const { return m_record; }
     const vgx::CVec2d &BayRange() const { return m_bayRange; }

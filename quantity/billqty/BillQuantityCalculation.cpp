@@ -43,6 +43,25 @@ void setNumbers(QVTRecord &r, std::initializer_list<std::pair<const char *, doub
         setNumber(r, field, value);
 }
 
+// Fields by their index, a kind at a time.
+void setIdsAt(QVTRecord &r, std::initializer_list<std::pair<int, quint64>> fields)
+{
+    for (const auto &[field, value] : fields)
+        r.setAsUInt64(field, value);
+}
+
+void setTextsAt(QVTRecord &r, std::initializer_list<std::pair<int, const QString *>> fields)
+{
+    for (const auto &[field, value] : fields)
+        r.setAsString(field, *value);
+}
+
+void setNumbersAt(QVTRecord &r, std::initializer_list<std::pair<int, double>> fields)
+{
+    for (const auto &[field, value] : fields)
+        r.setAsFloat(field, value);
+}
+
 // The texts a bill row and a measure row share.
 template <class Entry>
 void setBillTexts(QVTRecord &r, const Entry &e)
@@ -319,20 +338,14 @@ void publishBills(QVTTable table, const BillEntryMap &map, EngineProgress *progr
                                           {&g, segment}})
             text->writeRest(r, index);
         const quint64 segmentOf = map.segmentId(e);
-        r.setAsUInt64(segmentId, segmentOf);
-        r.setAsUInt64(floorId, e.floorId);
-        r.setAsUInt64(billId, item.billId);
-        if (segmentOf != 0)
-            r.setAsString(specialty, element.specialtyName);
-        else
-            r.setAsString(specialty, QString());
-        r.setAsString(unit, b.unit);
-        r.setAsString(type, b.type);
-        r.setAsFloat(quantity, item.quantity);
-        r.setAsFloat(modelQuantity, e.modelQuantity);
-        r.setAsFloat(slicedQuantity, e.slicedModelQuantity);
-        r.setAsFloat(price, item.price);
-        r.setAsFloat(total, map.amount(e));
+        setIdsAt(r, {{segmentId, segmentOf}, {floorId, e.floorId}, {billId, item.billId}});
+        r.setAsString(specialty, segmentOf != 0 ? element.specialtyName : QString());
+        setTextsAt(r, {{unit, &b.unit}, {type, &b.type}});
+        setNumbersAt(r, {{quantity, item.quantity},
+                         {modelQuantity, e.modelQuantity},
+                         {slicedQuantity, e.slicedModelQuantity},
+                         {price, item.price},
+                         {total, map.amount(e)}});
         rows.add(r);
         pulse(progress, int(k));
     }
@@ -372,24 +385,19 @@ void publishResources(QVTTable table, const ResourceEntryMap &map, EngineProgres
             });
             QVTRecord r = table.newRecord();
             r.setAsBoolean(radio, e.hasComponents);
-            r.setAsUInt64(billId, e.billId);
-            r.setAsUInt64(normItemId, e.normItemId);
-            r.setAsUInt64(segmentId, e.segmentId);
-            r.setAsUInt64(floorId, e.floorId);
-            r.setAsString(specialty, e.specialtyName);
-            r.setAsString(segment, e.segmentName);
-            r.setAsString(floor, f.floor.text);
-            r.setAsString(building, f.building.text);
-            r.setAsString(code, e.code);
-            r.setAsString(resType, e.resourceTypeText);
+            setIdsAt(r, {{billId, e.billId}, {normItemId, e.normItemId}, {segmentId, e.segmentId}, {floorId, e.floorId}});
+            setTextsAt(r, {{specialty, &e.specialtyName},
+                           {segment, &e.segmentName},
+                           {floor, &f.floor.text},
+                           {building, &f.building.text},
+                           {code, &e.code},
+                           {resType, &e.resourceTypeText}});
             r.setAsInteger(costType, e.type);
-            r.setAsString(name, e.name);
-            r.setAsString(spec, e.specification);
-            r.setAsString(unit, e.unit);
-            r.setAsFloat(quantity, e.modelQuantity);
-            r.setAsFloat(sliced, e.slicedQuantity);
-            r.setAsFloat(marketPrice, e.marketPrice);
-            r.setAsFloat(total, e.amount);
+            setTextsAt(r, {{name, &e.name}, {spec, &e.specification}, {unit, &e.unit}});
+            setNumbersAt(r, {{quantity, e.modelQuantity},
+                             {sliced, e.slicedQuantity},
+                             {marketPrice, e.marketPrice},
+                             {total, e.amount}});
             r.setAsString(sumField, resourceKey(e));
             if (groupType >= 0)
                 r.setAsInteger(groupType, QuantityDB::groupTypeOf(r.asInteger(costType)));

@@ -5,7 +5,6 @@
 #include "CurveToolRow.h"
 #include "ManualInputSummaryForm.h"
 #include "ScheduleSummaryForm.h"
-#include "TimeFilterWgt.h"
 
 #include <Chart.h>
 #include <InstantPopupButton.h>
@@ -25,21 +24,17 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include <exception>
 
 using namespace curves;
 
 CostCurve::CostCurve(QWidget *parent)
-    : CurveWindow(50, parent), ui(std::make_unique<CostCurveForm>()),
+    : CurveWindow(50, QStringLiteral("资金图表"), parent), ui(std::make_unique<CostCurveForm>()),
       calcToolkit(std::make_unique<PXMScheduleChartCalcToolkit>())
 {
     buildForm();
 
-    connect(ui->m_btnExportChart, &QToolButton::clicked, this, &CostCurve::slotExportChart);
     connect(ui->m_btnCostSummary, &QToolButton::clicked, this, &CostCurve::slotCostSummary);
-    connect(ui->m_btnFilter, &QToolButton::clicked, this, &CostCurve::slotFilter);
     connect(ui->m_btnCostSummaryList, &QToolButton::clicked, this, &CostCurve::slotCostSummaryList);
-    connect(ui->m_btnPreCal, &QToolButton::clicked, this, &CostCurve::slotPreCal);
     connect(ui->m_btnCostDetail, &QToolButton::clicked, this, &CostCurve::slotDetail);
 
     setUpParts(ui.get(), ui->m_costChart, {ui->m_acPlanCurve, ui->m_acRealCurve, ui->m_acPlanRealCurve});
@@ -137,11 +132,7 @@ void CostCurve::ensurePreCalculated()
 
 void CostCurve::guardedPreCalculate()
 {
-    try {
-        preCalculate();
-    } catch (const std::exception &e) {
-        showWarning(QStringLiteral("费用预计算失败: ") + curves::failureText(e), this);
-    }
+    guarded(QStringLiteral("费用预计算失败"), [this] { preCalculate(); });
 }
 
 void CostCurve::setCurveSettingIndex(int index)
@@ -152,27 +143,21 @@ void CostCurve::setCurveSettingIndex(int index)
 
 void CostCurve::redraw()
 {
-    try {
+    guarded(QStringLiteral("资金曲线绘制失败"), [this] {
         if (costSource == 1)
             recalcCurve();
         else if (costSource == 2)
             curveCate == 1 ? drawCostDataCurve() : drawCostDataHistogram();
-    } catch (const std::exception &e) {
-        showWarning(QStringLiteral("资金曲线绘制失败: ") + curves::failureText(e), this);
-    }
+    });
 }
 
 void CostCurve::slotCostSummary()
 {
-    try {
-        if (costSource == 1) {
-            showTotalCurve();
-        } else if (costSource == 2) {
-            totalCurve = true;
-            curveCate == 1 ? drawCostDataCurve() : drawCostDataHistogram();
-        }
-    } catch (const std::exception &e) {
-        showWarning(QStringLiteral("资金曲线绘制失败: ") + curves::failureText(e), this);
+    if (costSource == 1) {
+        guarded(QStringLiteral("资金曲线绘制失败"), [this] { showTotalCurve(); });
+    } else if (costSource == 2) {
+        totalCurve = true;
+        redraw();
     }
 }
 
@@ -200,41 +185,12 @@ void CostCurve::slotDetail()
     detail.exec();
 }
 
-void CostCurve::slotFilter()
-{
-    QDate start, end;
-    proposedFilterRange(start, end);
-    auto *dlg = new TimeFilterWgt(start, end, this);
-    dlg->setAttribute(Qt::WA_DeleteOnClose, false);
-    const bool accepted = dlg->exec() == QDialog::Accepted;
-    const QDate chosenStart = dlg->startDate(), chosenEnd = dlg->endDate();
-    delete dlg;
-    if (!accepted)
-        return;
-    totalCurve = false;
-    rangeStart = chosenStart;
-    rangeEnd = chosenEnd;
-    redraw();
-}
-
 void CostCurve::slotPreCal()
 {
     if (costSource != 1 && costSource != 2)
         return;
     guardedPreCalculate();
     needPreCal = false;
-}
-
-void CostCurve::slotExportChart()
-{
-    const QString path = curves::askSaveFileName(this, QStringLiteral("导出资金图表"), QStringLiteral("资金图表"),
-                                                 QStringLiteral("PNG(*.png)"));
-    if (path.isEmpty())
-        return;
-    if (ui->m_costChart->exportToFile(path))
-        showInformation(QStringLiteral("导出成功"));
-    else
-        showInformation(QStringLiteral("导出失败"));
 }
 
 void CostCurve::slotCurveSetting(int index)
@@ -250,24 +206,6 @@ void CostCurve::slotCurveSetting(int index)
             setToolWidgetVisible(w, true);
     }
     ui->m_costChart->clearSeries();
-    try {
-        recalcCurve();
-    } catch (const std::exception &e) {
-        showWarning(QStringLiteral("资金曲线绘制失败: ") + curves::failureText(e), this);
-    }
-}
-
-void CostCurve::showEvent(QShowEvent *event)
-{
-    QMainWindow::showEvent(event);
-    fitChart();
-    if (costSource == 1 && needPreCal) {
-        try {
-            preCalcQuantityCost();
-        } catch (const std::exception &e) {
-            showWarning(QStringLiteral("费用预计算失败: ") + curves::failureText(e), this);
-        }
-        needPreCal = false;
-    }
+    guarded(QStringLiteral("资金曲线绘制失败"), [this] { recalcCurve(); });
 }
 

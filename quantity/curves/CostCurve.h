@@ -87,13 +87,8 @@ public slots:
     void slotCostSummary();
     void slotCostSummaryList();
     void slotDetail();
-    void slotFilter();
-    void slotPreCal();
-    void slotExportChart();
+    void slotPreCal() override;
     void slotCurveSetting(int index);
-
-protected:
-    void showEvent(QShowEvent *event) override;
 
 private:
     void buildForm();

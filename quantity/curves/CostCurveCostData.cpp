@@ -6,11 +6,7 @@
 #include "CurveToolRow.h"
 
 #include <Chart.h>
-#include <CurrentSchedulePlan.h>
-#include <EngineProgress.h>
 #include <MessageBoxes.h>
-#include <MirelEdoManager.h>
-#include <MirelProject.h>
 #include <ScheduleHelpers.h>
 
 #include <InstantPopupButton.h>
@@ -24,23 +20,12 @@ using namespace curves;
 
 void CostCurve::preCalcCostData()
 {
-    MirelProject *project = MirelProject::instance();
-    const QVTTable schedule = project->table(QStringLiteral("schedule"));
-    const QVTRecordList tasks = schedule.isNull() ? QVTRecordList::create()
-                                                  : schedule.createRecordList(CurrentSchedulePlan::instance()->filterText());
-    if (tasks.isEmpty()) {
-        showInformation(QStringLiteral("预计算完成!"));
-        return;
-    }
-    EngineProgress progress;
-    progress.start(QStringLiteral("正在预计算..."), tasks.count());
-    taskElements.clear();
-    taskElements = collectCostEntries(tasks, project->costTable(QStringLiteral("xbq_bqitem_edo_relation")),
-                                      project->costTable(QStringLiteral("xbq_bqitem_bar_relation")),
-                                      MirelEdoManager::instance(), &progress);
-    redraw();
-    progress.close();
-    showInformation(QStringLiteral("预计算完成!"));
+    preCalcFromRelations([this](const QVTRecordList &tasks, const QVTTable &elementRelations,
+                                const QVTTable &barRelations, EdoManager *elements, EngineProgress *progress) {
+        taskElements.clear();
+        taskElements = collectCostEntries(tasks, elementRelations, barRelations, elements, progress);
+        redraw();
+    });
 }
 
 QVTRecordList CostCurve::scheduleRecordsInRange()

@@ -1,12 +1,17 @@
 #include "CurveShell.h"
 
 #include "CurveToolRow.h"
+#include "TimeFilterWgt.h"
 
 #include <Chart.h>
+#include <CurrentSchedulePlan.h>
+#include <EngineProgress.h>
 #include <InstantPopupButton.h>
 #include <KRVException.h>
 #include <KorvanTableViewToExcel.h>
 #include <MessageBoxes.h>
+#include <MirelEdoManager.h>
+#include <MirelProject.h>
 #include <ScheduleHelpers.h>
 
 #include <QAction>
@@ -22,10 +27,13 @@
 #include <QResizeEvent>
 #include <QScreen>
 #include <QScrollArea>
+#include <QShowEvent>
 #include <QToolBar>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 #include <QWidget>
+
+#include <memory>
 
 namespace curves {
 
@@ -114,7 +122,8 @@ void askAndExportGrid(QWidget *parent, KRVTableView *grid, const QString &captio
 
 } // namespace curves
 
-CurveWindow::CurveWindow(int zoomLimit, QWidget *parent) : QMainWindow(parent), m_zoomLimit(zoomLimit)
+CurveWindow::CurveWindow(int zoomLimit, const QString &chartName, QWidget *parent)
+    : QMainWindow(parent), m_zoomLimit(zoomLimit), m_chartName(chartName)
 {
     setContextMenuPolicy(Qt::NoContextMenu);
 }
@@ -199,6 +208,9 @@ void CurveWindow::setUpParts(curves::CurveForm *form, Qtitan::Chart *chart, cons
     m_chart = chart;
     connect(form->m_chkShowLabel, &QCheckBox::stateChanged, this, &CurveWindow::slotShowLabel);
     connect(form->m_chkShowLegend, &QCheckBox::stateChanged, this, &CurveWindow::slotShowLegend);
+    connect(form->m_btnExportChart, &QToolButton::clicked, this, &CurveWindow::slotExportChart);
+    connect(form->m_btnFilter, &QToolButton::clicked, this, &CurveWindow::slotFilter);
+    connect(form->m_btnPreCal, &QToolButton::clicked, this, &CurveWindow::slotPreCal);
 
     curves::moveToolRow(form->m_toolWidget, form->m_toolBar, toolActions);
     // The emptied row leaves the layout; the tool bar shows its widgets.
@@ -315,6 +327,67 @@ void CurveWindow::slotShowLegend()
     m_chart->legend()->setVisible(m_form->m_chkShowLegend->isChecked());
 }
 
+void CurveWindow::slotExportChart()
+{
+    const QString path = curves::askSaveFileName(this, QStringLiteral("导出") + m_chartName, m_chartName,
+                                                 QStringLiteral("PNG(*.png)"));
+    if (path.isEmpty())
+        return;
+    // The write is checked: success is reported only for a written file.
+    if (m_chart->exportToFile(path))
+        showInformation(QStringLiteral("导出成功"));
+    else
+        showInformation(QStringLiteral("导出失败"));
+}
+
+TimeFilterWgt *CurveWindow::makeTimeFilter(const QDate &start, const QDate &end)
+{
+    return new TimeFilterWgt(start, end, this);
+}
+
+void CurveWindow::slotFilter()
+{
+    QDate start, end;
+    proposedFilterRange(start, end);
+    const std::unique_ptr<TimeFilterWgt> dlg(makeTimeFilter(start, end));
+    if (dlg->exec() != QDialog::Accepted)
+        return;
+    totalCurve = false;
+    rangeStart = dlg->startDate();
+    rangeEnd = dlg->endDate();
+    redraw();
+}
+
+bool CurveWindow::guarded(const QString &caption, const std::function<void()> &step)
+{
+    try {
+        step();
+        return true;
+    } catch (const std::exception &e) {
+        showWarning(caption + QStringLiteral(": ") + curves::failureText(e), this);
+        return false;
+    }
+}
+
+void CurveWindow::preCalcFromRelations(const RelationStep &step)
+{
+    MirelProject *project = MirelProject::instance();
+    const QVTTable schedule = project->table(QStringLiteral("schedule"));
+    const QVTRecordList tasks = schedule.isNull()
+                                    ? QVTRecordList::create()
+                                    : schedule.createRecordList(CurrentSchedulePlan::instance()->filterText());
+    if (tasks.isEmpty()) {
+        showInformation(QStringLiteral("预计算完成!"));
+        return;
+    }
+    EngineProgress progress;
+    progress.start(QStringLiteral("正在预计算..."), tasks.count());
+    step(tasks, project->costTable(QStringLiteral("xbq_bqitem_edo_relation")),
+         project->costTable(QStringLiteral("xbq_bqitem_bar_relation")), MirelEdoManager::instance(), &progress);
+    progress.close();
+    showInformation(QStringLiteral("预计算完成!"));
+}
+
 void CurveWindow::fitChart()
 {
     m_chart->setFixedSize(m_form->m_ChartArea->width(), m_form->m_ChartArea->height() - 15);
@@ -324,6 +397,14 @@ void CurveWindow::resizeEvent(QResizeEvent *event)
 {
     QMainWindow::resizeEvent(event);
     fitChart();
+}
+
+void CurveWindow::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    fitChart();
+    if (costSource == 1 && needPreCal)
+        slotPreCal();
 }
 
 void CurveWindow::wheelEvent(QWheelEvent *event)

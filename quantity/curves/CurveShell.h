@@ -10,10 +10,14 @@
 #include <QMainWindow>
 #include <QMap>
 #include <QString>
+#include <QVTRecordList.h>
+#include <QVTTable.h>
 
 #include <exception>
 #include <functional>
 
+class EdoManager;
+class EngineProgress;
 class InstantPopupButton;
 class KRVTableView;
 class QAction;
@@ -25,6 +29,7 @@ class QToolBar;
 class QToolButton;
 class QVBoxLayout;
 class QWidget;
+class TimeFilterWgt;
 
 namespace Qtitan {
 class Chart;
@@ -90,13 +95,17 @@ struct CurveForm {
 
 // The frame of the fund and resource curve windows: the shown range, the
 // choices of the tool row (curve or bars, counting mode, summed or current
-// value, period), the tool bar, the chart's fit and wheel zoom.
+// value, period), the time filter, the picture export, the tool bar, the
+// chart's fit and wheel zoom, and the pending pre-calculation of the first
+// show.
 class CurveWindow : public QMainWindow
 {
     Q_OBJECT
 public:
-    // zoomLimit: how many screen widths the chart may grow to.
-    explicit CurveWindow(int zoomLimit, QWidget *parent = nullptr);
+    // zoomLimit: how many screen widths the chart may grow to; chartName:
+    // the proposed name of the exported picture, "导出" before it the
+    // caption of the question.
+    CurveWindow(int zoomLimit, const QString &chartName, QWidget *parent = nullptr);
     ~CurveWindow() override;
 
     void hideToolBars(bool hide);
@@ -131,6 +140,14 @@ public slots:
     void slotUpdateCurve();
     void slotShowLabel();
     void slotShowLegend();
+    // Asks for a picture file and writes the chart there; tells whether
+    // the write succeeded.
+    void slotExportChart();
+    // The time filter over the proposed range; an accepted range replaces
+    // the shown one and redraws.
+    void slotFilter();
+    // The pre-calculation of the current cost source.
+    virtual void slotPreCal() = 0;
 
 protected:
     // Building the form, in this order: the frame; the tool row's widgets
@@ -144,10 +161,26 @@ protected:
     // A checkable curve kind with its text as tool tip.
     QAction *curveAction(const char *name, const QString &text);
     // Moves the tool row into the tool bar, titles the chart, fills the
-    // choice buttons, adds the curve kinds (checked) and binds them all.
+    // choice buttons, adds the curve kinds (checked) and binds them all,
+    // with the export, time filter and pre-calculation buttons.
     void setUpParts(curves::CurveForm *form, Qtitan::Chart *chart, const QList<QAction *> &curveKinds);
+    // The time filter's dialog, child of this window.
+    virtual TimeFilterWgt *makeTimeFilter(const QDate &start, const QDate &end);
+    // Runs the step; a failure is shown with the caption, not thrown.
+    bool guarded(const QString &caption, const std::function<void()> &step);
+    // Fills a window's cache from the tasks of the current plan's filter,
+    // the cost model's element and rebar relations and the model's
+    // elements, and draws it.
+    using RelationStep = std::function<void(const QVTRecordList &tasks, const QVTTable &elementRelations,
+                                            const QVTTable &barRelations, EdoManager *elements,
+                                            EngineProgress *progress)>;
+    // The pre-calculation from the cost data: the step behind a progress
+    // window, "预计算完成!" when done (at once when there is no task).
+    void preCalcFromRelations(const RelationStep &step);
     void fitChart();
     void resizeEvent(QResizeEvent *event) override;
+    // Fits the chart; with cost source 1 runs the pending pre-calculation.
+    void showEvent(QShowEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
 
 private:
@@ -155,4 +188,5 @@ private:
     Qtitan::Chart *m_chart = nullptr;
     QMap<QWidget *, QAction *> toolActions;
     int m_zoomLimit;
+    QString m_chartName;
 };

@@ -32,15 +32,12 @@
 using namespace curves;
 
 ResCurve::ResCurve(QWidget *parent)
-    : CurveWindow(10, parent), ui(std::make_unique<ResCurveForm>()),
+    : CurveWindow(10, QStringLiteral("资源图表"), parent), ui(std::make_unique<ResCurveForm>()),
       calcToolkit(std::make_unique<PXMScheduleChartCalcToolkit>())
 {
     buildForm();
 
-    connect(ui->m_btnExportChart, &QToolButton::clicked, this, &ResCurve::slotExportChart);
-    connect(ui->m_btnFilter, &QToolButton::clicked, this, &ResCurve::slotFilter);
     connect(ui->m_btnResSummaryList, &QToolButton::clicked, this, &ResCurve::slotResSummaryList);
-    connect(ui->m_btnPreCal, &QToolButton::clicked, this, &ResCurve::slotPreCal);
     connect(ui->m_btnCostSummary, &QToolButton::clicked, this, &ResCurve::slotResSummary);
     connect(ui->m_btnDetail, &QToolButton::clicked, this, &ResCurve::slotDetail);
 
@@ -102,17 +99,6 @@ void ResCurve::setCostSource(int source)
         setToolWidgetVisible(ui->m_cbResType, false);
         setToolWidgetVisible(ui->m_acCurveSetting, false);
         setToolWidgetVisible(ui->m_btnDetail, true);
-    }
-}
-
-bool ResCurve::guarded(const QString &caption, const std::function<void()> &step)
-{
-    try {
-        step();
-        return true;
-    } catch (const std::exception &e) {
-        showWarning(caption + QStringLiteral(": ") + curves::failureText(e), this);
-        return false;
     }
 }
 
@@ -184,45 +170,19 @@ void ResCurve::slotPreCal()
         needPreCal = false;
 }
 
-void ResCurve::slotExportChart()
-{
-    const QString path = askSaveFileName(this, QStringLiteral("导出资源图表"), QStringLiteral("资源图表"),
-                                         QStringLiteral("PNG(*.png)"));
-    if (path.isEmpty())
-        return;
-    // The write is checked: success is reported only for a written file.
-    if (ui->m_resChart->exportToFile(path))
-        showInformation(QStringLiteral("导出成功"));
-    else
-        showInformation(QStringLiteral("导出失败"));
-}
-
 void ResCurve::slotResSummary()
 {
-    guarded(QStringLiteral("资源曲线绘制失败"), [this] {
-        if (costSource == 1) {
-            recalcScheduleSpan();
-        } else if (costSource == 2) {
-            totalCurve = true;
-            drawConcreteRebarCurve();
-        }
-    });
+    if (costSource == 1) {
+        guarded(QStringLiteral("资源曲线绘制失败"), [this] { recalcScheduleSpan(); });
+    } else if (costSource == 2) {
+        totalCurve = true;
+        redraw();
+    }
 }
 
-void ResCurve::slotFilter()
+TimeFilterWgt *ResCurve::makeTimeFilter(const QDate &start, const QDate &end)
 {
-    QDate start, end;
-    proposedFilterRange(start, end);
-    auto *dlg = new ResTimeFilterWgt(start, end, this);
-    const bool accepted = dlg->exec() == QDialog::Accepted;
-    const QDate chosenStart = dlg->startDate(), chosenEnd = dlg->endDate();
-    delete dlg;
-    if (!accepted)
-        return;
-    totalCurve = false;
-    rangeStart = chosenStart;
-    rangeEnd = chosenEnd;
-    redraw();
+    return new ResTimeFilterWgt(start, end, this);
 }
 
 void ResCurve::slotResSummaryList()
@@ -302,18 +262,6 @@ void ResCurve::slotDoCurveSetting()
                 text += QStringLiteral("\n") + QStringLiteral("曲线设置文件未能恢复: ") + file;
         }
         showWarning(text, this);
-    }
-}
-
-void ResCurve::showEvent(QShowEvent *event)
-{
-    QMainWindow::showEvent(event);
-    fitChart();
-    if (costSource == 1 && needPreCal) {
-        bool done = false;
-        guarded(QStringLiteral("资源预计算失败"), [this, &done] { done = preCalculate(); });
-        if (done)
-            needPreCal = false;
     }
 }
 

@@ -13,7 +13,6 @@
 #include <QMap>
 #include <QVTRecordList.h>
 
-#include <functional>
 #include <memory>
 
 class InstantPopupButton;
@@ -87,22 +86,18 @@ public:
     PeriodQuantityMap periodTotals;
 
 public slots:
-    void slotPreCal();
-    void slotExportChart();
+    void slotPreCal() override;
     void slotResSummary();
-    void slotFilter();
     void slotResSummaryList();
     void slotDetail();
     void slotResTypeChanged(int index);
     void slotDoCurveSetting();
 
 protected:
-    void showEvent(QShowEvent *event) override;
+    TimeFilterWgt *makeTimeFilter(const QDate &start, const QDate &end) override;
 
 private:
     void buildForm();
-    // Runs the step; a failure is shown with the caption, not thrown.
-    bool guarded(const QString &caption, const std::function<void()> &step);
     void drawSeries(const QVector<curves::ResourceSeries> &series, const QString &labelFormat);
     void showResourcePeriods(const QDate &from, const QDate &to);
 

@@ -12,11 +12,7 @@
 #include "ResourceSummaryList.h"
 
 #include <Chart.h>
-#include <CurrentSchedulePlan.h>
-#include <EngineProgress.h>
 #include <MessageBoxes.h>
-#include <MirelEdoManager.h>
-#include <MirelProject.h>
 #include <QuantitySources.h>
 #include <PXMScheduleChartCalcToolkit.h>
 #include <ScheduleHelpers.h>
@@ -145,23 +141,11 @@ void ResCurve::showResourceSummaryList()
 
 void ResCurve::preCalcConcreteRebar()
 {
-    MirelProject *project = MirelProject::instance();
-    const QVTTable schedule = project->table(QStringLiteral("schedule"));
-    const QVTRecordList tasks = schedule.isNull()
-                                    ? QVTRecordList::create()
-                                    : schedule.createRecordList(CurrentSchedulePlan::instance()->filterText());
-    if (tasks.isEmpty()) {
-        showInformation(QStringLiteral("预计算完成!"));
-        return;
-    }
-    EngineProgress progress;
-    progress.start(QStringLiteral("正在预计算..."), tasks.count());
-    taskEntries = collectConcreteRebar(tasks, project->costTable(QStringLiteral("xbq_bqitem_edo_relation")),
-                                       project->costTable(QStringLiteral("xbq_bqitem_bar_relation")),
-                                       MirelEdoManager::instance(), &progress);
-    drawConcreteRebarCurve();
-    progress.close();
-    showInformation(QStringLiteral("预计算完成!"));
+    preCalcFromRelations([this](const QVTRecordList &tasks, const QVTTable &concreteRelations,
+                                const QVTTable &rebarRelations, EdoManager *elements, EngineProgress *progress) {
+        taskEntries = collectConcreteRebar(tasks, concreteRelations, rebarRelations, elements, progress);
+        drawConcreteRebarCurve();
+    });
 }
 
 QVTRecordList ResCurve::curveTaskList()
