@@ -4,7 +4,10 @@
 // program's HTTP client. Prints both times and the ratio update / bare
 // (judged: update <= 1 s, ratio <= 1.3) on each side's first run and warm
 // (the median of the 24 runs after it), with met / not met, and the steps
-// where the two differ.
+// where the two differ. Each side's first run is the first use of the
+// HTTP client in its process: the bare side's is replayed by a process of
+// its own (this program, started with --bare-first and the requests'
+// file), since in this one the update has warmed the client before.
 #include "BenchProject.h"
 #include "BenchTiming.h"
 #include "LoopbackHttpServer.h"
@@ -16,7 +19,10 @@
 #include <MirelProject.h>
 
 #include <QApplication>
+#include <QDataStream>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
 #include <QStringList>
 #include <QTemporaryDir>
 
@@ -76,6 +82,50 @@ double bareSeconds(const LoopbackHttpServer &server, const QList<LoopbackHttpSer
     return clock.nsecsElapsed() / 1e9;
 }
 
+// The requests of a round, for the process that replays them first.
+bool saveRequests(const QString &path, const QList<LoopbackHttpServer::Request> &requests)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    QDataStream out(&file);
+    out << qint32(requests.size());
+    for (const LoopbackHttpServer::Request &r : requests)
+        out << r.method << r.rawTarget << r.body;
+    return out.status() == QDataStream::Ok;
+}
+
+QList<LoopbackHttpServer::Request> loadRequests(const QString &path)
+{
+    QList<LoopbackHttpServer::Request> requests;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return requests;
+    QDataStream in(&file);
+    qint32 n = 0;
+    in >> n;
+    for (qint32 i = 0; i < n && in.status() == QDataStream::Ok; ++i) {
+        LoopbackHttpServer::Request r;
+        in >> r.method >> r.rawTarget >> r.body;
+        requests.append(r);
+    }
+    return requests;
+}
+
+// The bare side's first round in a process of its own, in ms; 0 when it
+// could not be had.
+double bareFirstInOwnProcess(const QString &program, const QString &requestsPath)
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(program, {QStringLiteral("--bare-first"), requestsPath});
+    if (!child.waitForFinished(120000) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
+        return 0;
+    bool ok = false;
+    const double ms = QString::fromLatin1(child.readAllStandardOutput()).trimmed().toDouble(&ok);
+    return ok ? ms : 0;
+}
+
 // A side's round in steps, in milliseconds: from its start to each request's
 // arrival at the server (the work before that request and the answer to the
 // one before it), and from the last request to the round's end.
@@ -111,7 +161,7 @@ void printSteps(const QStringList &names, const std::vector<benchtiming::Rounds>
                 const std::vector<benchtiming::Rounds> &bare, double minMs)
 {
     std::printf("  where the time goes (no goal): the steps up to each request, then after the last, where update and "
-                "bare differ by %.2f ms or more:\n",
+                "bare differ by %.2f ms or more (both sides' first rounds in this process):\n",
                 minMs);
     for (size_t i = 0; i < update.size(); ++i) {
         const double first = update[i].first - bare[i].first;
@@ -136,6 +186,16 @@ int main(int argc, char **argv)
         return 1;
     LoopbackHttpServer server;
     answerEmpty(server);
+    if (argc == 3 && qstrcmp(argv[1], "--bare-first") == 0) {
+        // The same start as the update's first round: the project open,
+        // then the first requests of this process.
+        const QList<LoopbackHttpServer::Request> requests = loadRequests(QString::fromLocal8Bit(argv[2]));
+        if (requests.isEmpty())
+            return 1;
+        std::printf("%.3f\n", bareSeconds(server, requests) * 1e3);
+        MirelProject::instance()->close();
+        return 0;
+    }
     NetworkDataServer::setServiceBases(server.baseUrl() + QStringLiteral("mirel/"), server.baseUrl() + QStringLiteral("collab/"));
     Singleton<Global>::instance()->collaborationService = server.baseUrl() + QStringLiteral("collab/");
     SyncServer *sync = SyncServer::instance();
@@ -166,6 +226,15 @@ int main(int argc, char **argv)
         const std::vector<double> ours = stepTimes(sent, updateStart, updateEnd);
         const std::vector<double> theirs = stepTimes(server.requests().mid(first + sent.size()), bareStart, bareEnd);
         if (run == 0) {
+            const QString requestsPath = dir.filePath(QStringLiteral("requests.bin"));
+            const double bareFirst = saveRequests(requestsPath, sent)
+                                         ? bareFirstInOwnProcess(QCoreApplication::applicationFilePath(), requestsPath)
+                                         : 0;
+            if (bareFirst <= 0) {
+                std::fprintf(stderr, "the bare side's first round in a process of its own failed\n");
+                return 1;
+            }
+            bare.first = bareFirst;
             for (const LoopbackHttpServer::Request &r : sent)
                 names.append(stepName(r));
             updateSteps.resize(ours.size());
