@@ -23,6 +23,7 @@
 #include <QVTModel.h>
 #include <ZYVProgressBar.h>
 
+#include <QNetworkAccessManager>
 #include <QUrl>
 
 namespace SyncZYVViewSpace {
@@ -68,7 +69,7 @@ QByteArray withPage(QByteArray body, const QByteArray &key, int page)
 
 } // namespace
 
-SyncZyvViewServer::SyncZyvViewServer(QObject *parent) : QObject(parent)
+SyncZyvViewServer::SyncZyvViewServer(QObject *parent) : QObject(parent), m_manager(new QNetworkAccessManager(this))
 {
     buildTasks();
 }
@@ -204,10 +205,10 @@ HttpCall SyncZyvViewServer::buildRequest(const QString &url)
     return call;
 }
 
-// On the client's shared manager, whose connections stay open between updates.
 HttpResult SyncZyvViewServer::get(const QString &url)
 {
     HttpCall call = buildRequest(url);
+    call.manager = m_manager;
     return HttpRequest::send(call);
 }
 
@@ -216,6 +217,7 @@ HttpResult SyncZyvViewServer::post(const QString &url, const QByteArray &body)
     HttpCall call = buildRequest(url);
     call.method = "POST";
     call.body = body;
+    call.manager = m_manager;
     return HttpRequest::send(call);
 }
 

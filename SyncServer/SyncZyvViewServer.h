@@ -13,6 +13,7 @@
 
 #include <memory>
 
+class QNetworkAccessManager;
 class ZYVProgressBar;
 
 namespace SyncZYVViewSpace {
@@ -27,7 +28,7 @@ public:
 
     bool run(std::shared_ptr<ZYVProgressBar> progress);
 
-    // Requests through the program's one HTTP client with the pull's headers.
+    // Requests through the pull's own network access manager with its headers.
     HttpResult get(const QString &url);
     HttpResult post(const QString &url, const QByteArray &body);
     static HttpCall buildRequest(const QString &url);
@@ -41,6 +42,7 @@ private:
     void clearTables();
     void rollbackIfOpen();
 
+    QNetworkAccessManager *m_manager; // a child: every request of the pull goes through it
     QList<SyncZyvViewTask *> m_tasks;
     QString m_errorText;
 };

@@ -140,6 +140,7 @@ bool LoopbackHttpServer::matchRoute(Request &request, Handler *handler) const
 
 LoopbackHttpServer::LoopbackHttpServer()
 {
+    m_clock.start();
     m_server.listen(QHostAddress::LocalHost, 0);
     connect(&m_server, &QTcpServer::newConnection, this, &LoopbackHttpServer::onNewConnection);
 }
@@ -265,6 +266,7 @@ void LoopbackHttpServer::onReadyRead(QTcpSocket *socket)
     if (buffer.size() < end + 4 + length)
         return; // the body is still on its way
     request.body = buffer.mid(end + 4, length);
+    request.receivedNsecs = m_clock.nsecsElapsed();
     buffer.clear();
     if (m_beforeEach)
         m_beforeEach(request);

@@ -4,6 +4,7 @@
 // handlers), a record of what was asked, routes that answer late or never,
 // and a reader of multipart form bodies.
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -54,6 +55,8 @@ public:
         QByteArray body;
         // Values of the path pattern's "{name}" parts (handler routes).
         QHash<QString, QString> params;
+        // When the whole request was in, on the server's clock (clockNsecs).
+        qint64 receivedNsecs = 0;
         QByteArray header(const QByteArray &name) const;
         bool hasHeader(const QByteArray &name) const;
         QString path() const; // decoded, without the query
@@ -110,6 +113,8 @@ public:
     // Time spent so far inside the handler routes: the server's own work,
     // which benchmarks running it in their process leave out of a client's.
     qint64 handlerNsecs() const { return m_handlerNsecs; }
+    // Nanoseconds since the server was made: the clock of receivedNsecs.
+    qint64 clockNsecs() const { return m_clock.nsecsElapsed(); }
 
     // A base URL on which nothing listens.
     static QString unreachableUrl();
@@ -136,6 +141,7 @@ private:
     QList<Request> m_requests;
     QHash<QTcpSocket *, QByteArray> m_buffers;
     qint64 m_handlerNsecs = 0;
+    QElapsedTimer m_clock;
 };
 
 } // namespace testsupport
