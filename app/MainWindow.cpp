@@ -6,6 +6,7 @@
 #include "ProductConfig.h"
 #include "ProjectPage.h"
 #include "RecentProjects.h"
+#include "ShellStartup.h"
 #include <SyncMaterial.h>
 #include "UsageStats.h"
 #include "XCMCom.h"
@@ -440,6 +441,7 @@ bool MainWindow::openProject(const QString &descriptorPath)
         bar->ShowImmediately();
         bar->raise();
     }
+    ShellStartup::mark("open: progress shown");
     showStartPage();
     if (!global()->projectAppDir.isEmpty())
         releaseCurrentProject();
@@ -454,7 +456,9 @@ bool MainWindow::openProject(const QString &descriptorPath)
     }
     if (bar)
         bar->GotoNextPos();
+    ShellStartup::mark("open: project read");
     createAnimationPage();
+    ShellStartup::mark("open: workspace page built");
     m_currentPage = 1;
     m_titleWidget->setLogoPath(kLogo);
     m_saveAction->setEnabled(true);
@@ -464,10 +468,12 @@ bool MainWindow::openProject(const QString &descriptorPath)
         folder.chop(1);
     // The project's own folder name, not the whole path to it.
     m_titleWidget->setProjectName(QFileInfo(folder).fileName());
+    ShellStartup::mark("open: workspace page shown");
     if (bar) {
         bar->GotoNextPos();
         bar->hide();
     }
+    ShellStartup::mark("open: workspace page painted");
     // the project opened, but some of its files hold values it could not read
     if (!MirelProject::lastNotice().isEmpty())
         showWarning(MirelProject::lastNotice(), this);

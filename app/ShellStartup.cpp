@@ -10,6 +10,9 @@
 #include <QTranslator>
 #include <QWidget>
 
+#include <cstdio>
+#include <ctime>
+
 namespace ShellStartup {
 
 namespace {
@@ -69,6 +72,17 @@ QString createSyncErrorFolder(const QString &folder)
 bool unattended()
 {
     return !qEnvironmentVariableIsEmpty("QUILLON_UNATTENDED");
+}
+
+void mark(const char *step)
+{
+    static const bool timing = !qEnvironmentVariableIsEmpty("QUILLON_QUIT_WHEN_SHOWN");
+    if (!timing)
+        return;
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    std::fprintf(stdout, "startup %s %lld\n", step, (long long)now.tv_sec * 1000000000LL + now.tv_nsec);
+    std::fflush(stdout);
 }
 
 void showMaximized(QWidget *window)

@@ -25,6 +25,11 @@ QString createSyncErrorFolder(const QString &folder);
 // the program's message boxes after it are written to standard error
 // instead of waiting for a click.
 bool unattended();
+// Start-up timing (QUILLON_QUIT_WHEN_SHOWN set): says the end of a step
+// of the start-up as "startup STEP NANOSECONDS" on the monotonic clock on
+// standard output, so that the timing can tell where the time goes.
+// Nothing otherwise.
+void mark(const char *step);
 // Shows the window maximised. Its normal geometry is the screen's available
 // area first, so that it fills the screen where nothing maximises it (an X
 // server without a window manager).

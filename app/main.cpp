@@ -34,7 +34,6 @@
 #include <QTranslator>
 
 #include <cstdio>
-#include <ctime>
 #include <memory>
 
 namespace {
@@ -49,20 +48,6 @@ void upgradeRunningNotice()
         std::fprintf(stderr, "%s\n", text.toUtf8().constData());
     else
         QMessageBox::information(nullptr, QStringLiteral("提示"), text, QMessageBox::Ok);
-}
-
-// Start-up timing (QUILLON_QUIT_WHEN_SHOWN set): the end of each step of
-// the start-up, said as "startup STEP NANOSECONDS" on the monotonic clock,
-// so that the timing can tell where the time goes.
-void startupMark(const char *step)
-{
-    static const bool timing = !qEnvironmentVariableIsEmpty("QUILLON_QUIT_WHEN_SHOWN");
-    if (!timing)
-        return;
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    std::fprintf(stdout, "startup %s %lld\n", step, (long long)now.tv_sec * 1000000000LL + now.tv_nsec);
-    std::fflush(stdout);
 }
 
 // With QUILLON_QUIT_WHEN_SHOWN set the program says when the main window
@@ -135,7 +120,7 @@ void quitWhenShown(MainWindow *window, FirstPaintQuitter *quitter)
 
 int main(int argc, char *argv[])
 {
-    startupMark("main");
+    ShellStartup::mark("main");
     // Before any other thread: the table engine's page thread, which maps
     // the memory of growing tables ahead.
     qvtStartPageThread();
@@ -147,7 +132,7 @@ int main(int argc, char *argv[])
     vgx::KeepHeapForSoftwareRendering(true);
     const ShellStartup::ImagePluginPreload imagePlugins;
     auto *app = new MirelApplication(argc, argv);
-    startupMark("application");
+    ShellStartup::mark("application");
     setMessageBoxesUnattended(ShellStartup::unattended());
     ProjectHooks::reportOpenFailure = [](const QString &message) { showInformation(message); };
     QList<QTranslator *> translators;
@@ -186,11 +171,11 @@ int main(int argc, char *argv[])
     const ProductConfig *config = ProductConfig::instance();
     LogonAndinHalvicModeSpace::Initialize(kProductId, QString::fromLatin1(kProductCode), version,
                                           config->VersionType == 1, config->WebengineRemoteDebugging);
-    startupMark("services");
+    ShellStartup::mark("services");
     ILogonAndinHalvicMode *login = LogonAndinHalvicModeSpace::GetInstance();
     if (login && login->firstLogin()) {
         const LoginRecord record = login->loginInfo();
-        startupMark("login");
+        ShellStartup::mark("login");
         // The model-viewing cloud's token becomes the authorization of every
         // later request; without an installed cloud the program stays offline.
         LumoraSettings::load(QDir(QCoreApplication::applicationDirPath()).filePath(LumoraSettings::fileName()));
@@ -206,7 +191,7 @@ int main(int argc, char *argv[])
         IFlySpeechSynthesizer::instance();
         SubtitleNarrationService::install();
         MainWindow::setAnimationWorkspaceFactory([] { return new ModelAnimation; });
-        startupMark("cloud and narration");
+        ShellStartup::mark("cloud and narration");
         auto *window = new MainWindow;
         window->applyLoginInfo(record);
         Global::s_pProgressBar = std::make_shared<ZYVProgressBar>(window);
@@ -219,11 +204,11 @@ int main(int argc, char *argv[])
         g_pMainWindow = window;
         app->installEventFilter(window);
         FirstPaintQuitter *firstPaint = watchFirstPaint(window);
-        startupMark("window built");
+        ShellStartup::mark("window built");
         ShellStartup::showMaximized(window);
-        startupMark("shown maximised");
+        ShellStartup::mark("shown maximised");
         window->openLastProject();
-        startupMark("last project opened");
+        ShellStartup::mark("last project opened");
         quitWhenShown(window, firstPaint);
 
         exitCode = app->exec();

@@ -109,8 +109,9 @@ struct Start {
     double shownMs = 0;
     double paintMs = 0;
     QVector<QPair<QByteArray, double>> steps;
-    // Shown less the own share of the step named by medianStart's
-    // withoutStep (median over the runs); 0 without that step.
+    // Shown less the span medianStart's without names, from the end of
+    // its first step to the end of its second (median over the runs); 0
+    // without those steps.
     double shownWithoutStepMs = 0;
 };
 
@@ -144,7 +145,7 @@ double middle(QVector<double> v)
 }
 
 Start medianStart(const QString &program, int runs, bool *ok, QSet<QString> *files = nullptr,
-                  const QStringList &drop = {}, const QByteArray &withoutStep = {})
+                  const QStringList &drop = {}, const QPair<QByteArray, QByteArray> &without = {})
 {
     QVector<double> shownTimes, paintTimes, withoutTimes;
     QVector<QByteArray> stepOrder;
@@ -178,14 +179,18 @@ Start medianStart(const QString &program, int runs, bool *ok, QSet<QString> *fil
         process.waitForFinished(30000);
         output += process.readAllStandardOutput();
         const auto steps = saidSteps(output, startNs);
-        for (int s = 0; s < steps.size(); ++s) {
-            const auto &step = steps.at(s);
+        double spanFrom = -1, spanTo = -1;
+        for (const auto &step : steps) {
             if (!stepOrder.contains(step.first))
                 stepOrder.append(step.first);
             stepTimes[step.first].append(step.second);
-            if (!withoutStep.isEmpty() && step.first == withoutStep && shownMs >= 0)
-                withoutTimes.append(shownMs - (step.second - (s > 0 ? steps.at(s - 1).second : 0)));
+            if (!without.first.isEmpty() && step.first == without.first)
+                spanFrom = step.second;
+            if (!without.second.isEmpty() && step.first == without.second)
+                spanTo = step.second;
         }
+        if (spanFrom >= 0 && spanTo >= spanFrom && shownMs >= 0)
+            withoutTimes.append(shownMs - (spanTo - spanFrom));
         if (shownMs < 0) {
             *ok = false;
             std::fprintf(stderr, "%s: window not shown\n", qPrintable(program));
@@ -207,7 +212,9 @@ double medianMs(const QString &program, int runs, bool *ok, QSet<QString> *files
     return medianStart(program, runs, ok, files, drop).shownMs;
 }
 
-// The step whose own share the window without the project's open leaves out.
+// The steps the last project's open runs between, which the window without
+// the project's open leaves out: its own steps ("open: ...") and the rest.
+const char kBeforeOpenStep[] = "shown maximised";
 const char kProjectOpenStep[] = "last project opened";
 
 struct StepNeed {
@@ -234,9 +241,23 @@ StepNeed stepNeed(const QByteArray &step)
                  "workspace's subtitle panel uses"}},
         {"window built", {"yes", "main window, title bar and progress window"}},
         {"shown maximised", {"yes", "the window itself"}},
+        // The last project's open, before the event loop by the start-up order.
+        {"open: progress shown",
+         {"order", "the open's progress window over the window: the window's first paint, the start page "
+                   "under the progress"}},
+        {"open: project read", {"order", "the start page again, then the project's descriptor and model files"}},
+        {"open: workspace page built",
+         {"order", "the animation page, hidden: tool bar, key-frame editor, element list, property panel, "
+                   "the docks and their layout, the 3D view"}},
+        {"open: workspace page shown",
+         {"order", "the page shown: its widgets polished and laid out, the 3D view's GL context, frame buffer "
+                   "and programs"}},
+        {"open: workspace page painted",
+         {"order", "the page's first frame under the last progress step: its widgets, the 3D view's first "
+                   "frame (the software rasteriser compiles its shaders), the window composed by GL"}},
         {kProjectOpenStep,
-         {"order", "the last project and its workspace page, before the event loop by the start-up order; "
-                   "the window paints first, under the open's progress"}},
+         {"order", "the rest of the open: the progress hidden, the recent-project list saved and its menu, "
+                   "the animation open at the last save opened again"}},
     };
     return needs.value(step, StepNeed{"?", "not described"});
 }
@@ -254,7 +275,8 @@ int main(int argc, char *argv[])
     medianMs(QStringLiteral(MINIMAL_PROGRAM), 1, &ok, &minimalFiles);
     medianMs(QStringLiteral(MINIMAL_GL_PROGRAM), 1, &ok);
     const Start quillon =
-        medianStart(QStringLiteral(QUILLON_PROGRAM), runs, &ok, nullptr, {}, QByteArray(kProjectOpenStep));
+        medianStart(QStringLiteral(QUILLON_PROGRAM), runs, &ok, nullptr, {},
+                    {QByteArray(kBeforeOpenStep), QByteArray(kProjectOpenStep)});
     const Start minimal = medianStart(QStringLiteral(MINIMAL_PROGRAM), runs, &ok);
     const Start minimalGl = medianStart(QStringLiteral(MINIMAL_GL_PROGRAM), runs, &ok);
     if (!ok)
@@ -287,15 +309,15 @@ int main(int argc, char *argv[])
     // Where Quillon's time goes: each step from the end of the one before,
     // and whether a user needs it before the window.
     std::printf("\nQuillon's start-up profile (median end of each step, its own share, needed before the window):\n");
-    std::printf("  %-26s %8s %8s  %-6s %s\n", "step", "ends at", "share", "needed", "why");
+    std::printf("  %-30s %8s %8s  %-6s %s\n", "step", "ends at", "share", "needed", "why");
     double before = 0;
     for (const auto &step : quillon.steps) {
         const StepNeed need = stepNeed(step.first);
-        std::printf("  %-26s %5.0f ms %5.0f ms  %-6s %s\n", step.first.constData(), step.second, step.second - before,
+        std::printf("  %-30s %5.0f ms %5.0f ms  %-6s %s\n", step.first.constData(), step.second, step.second - before,
                     need.needed, need.why);
         before = step.second;
     }
-    std::printf("  %-26s %5.0f ms %5.0f ms  %-6s %s\n", "event loop: window shown", quillon.shownMs,
+    std::printf("  %-30s %5.0f ms %5.0f ms  %-6s %s\n", "event loop: window shown", quillon.shownMs,
                 quillon.shownMs - before, "yes", "the first turn of the event loop");
     std::printf("  first paint at %.0f ms; the GL program is shown at %.0f ms, so the 2x goal is %.0f ms\n",
                 quillon.paintMs, minimalGl.shownMs, 2 * minimalGl.shownMs);
