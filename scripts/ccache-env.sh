@@ -20,5 +20,10 @@ if command -v ccache >/dev/null 2>&1; then
   # are the sources that use them.
   export CCACHE_DIR CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=true CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-12G}"
   export CCACHE_SLOPPINESS="pch_defines,time_macros"
+  # A miss is compiled without a preprocessor run first: the cache keys
+  # the object by the headers the compiler lists as it goes (-MD, which
+  # every compile here has). With the precompiled headers, preprocessing
+  # a source expands all of Qt's headers again.
+  export CCACHE_DEPEND=true
   LAUNCHER=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 fi
